@@ -1,0 +1,14 @@
+# velmora_add_test(NAME SOURCES a.cc b.cc LIBS velmora_x ...)
+# One GoogleTest binary; every test case becomes a CTest test. Tests see
+# VELMORA_TEST_DATA (tests/data) and VELMORA_BIN (build/bin).
+function(velmora_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    VELMORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+    VELMORA_BIN="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300)
+endfunction()

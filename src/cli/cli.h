@@ -1,0 +1,41 @@
+// Shared pieces of velmora-data's subcommands.
+//
+// A subcommand is a function over its own arguments (the words after its
+// name) that prints to stdout and returns the exit status. It throws
+// UsageError for a bad command line (usage printed, exit 2) and any other
+// exception for a failure (one line "velmora-data: <message>", exit 1).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/json_out.h"
+
+namespace velmora::cli {
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+using Args = std::vector<std::string>;
+
+struct Subcommand {
+  std::vector<std::string> words;  // e.g. {"ini", "read"}
+  std::string usage;               // arguments after the words, e.g. "FILE"
+  std::string about;               // one line
+  int (*run)(const Args& args);
+};
+
+// Prints `json` and a newline to stdout.
+void PrintJson(const OrderedJson& json);
+// Throws UsageError unless args.size() is within [min, max].
+void ExpectArgs(const Args& args, size_t min, size_t max);
+// The subcommands' table (main.cc).
+const std::vector<Subcommand>& Subcommands();
+
+// Subcommands, one function each, grouped by module in their own files.
+int RunNumber(const Args& args);
+int RunGuidNew(const Args& args);
+
+}  // namespace velmora::cli

@@ -1,0 +1,91 @@
+// velmora-data: the command-line face of the shared modules.
+#include <iostream>
+#include <string>
+
+#include "cli/cli.h"
+
+namespace velmora::cli {
+
+const std::vector<Subcommand>& Subcommands() {
+  static const std::vector<Subcommand> kTable = {
+      {{"number"}, "TEXT", "the number text form of a decimal number", RunNumber},
+      {{"guid", "new"}, "", "a new GUID in registry form", RunGuidNew},
+  };
+  return kTable;
+}
+
+void PrintJson(const OrderedJson& json) { std::cout << json.dump() << "\n"; }
+
+void ExpectArgs(const Args& args, size_t min, size_t max) {
+  if (args.size() < min) throw UsageError("missing argument");
+  if (args.size() > max) throw UsageError("too many arguments");
+}
+
+namespace {
+
+std::string UsageLine(const Subcommand& s) {
+  std::string line = "velmora-data";
+  for (const auto& w : s.words) line += " " + w;
+  if (!s.usage.empty()) line += " " + s.usage;
+  return line;
+}
+
+void PrintUsage(std::ostream& out) {
+  out << "Usage: velmora-data SUBCOMMAND [ARGS...]\n"
+         "Reads, checks and writes the suite's data with the rules the GUI uses.\n\n";
+  for (const auto& s : Subcommands()) out << "  " << UsageLine(s) << "\n      " << s.about << "\n";
+  out << "\nEach subcommand takes --help. Errors go to stderr; exit 1 on failure, 2 on misuse.\n";
+}
+
+// The subcommand whose words start `args`, longest first.
+const Subcommand* Find(const Args& args) {
+  const Subcommand* best = nullptr;
+  for (const auto& s : Subcommands()) {
+    if (args.size() < s.words.size()) continue;
+    bool match = true;
+    for (size_t i = 0; i < s.words.size(); ++i) match = match && args[i] == s.words[i];
+    if (match && (best == nullptr || s.words.size() > best->words.size())) best = &s;
+  }
+  return best;
+}
+
+}  // namespace
+}  // namespace velmora::cli
+
+int main(int argc, char** argv) {
+  using namespace velmora::cli;
+  Args args(argv + 1, argv + argc);
+  if (args.empty()) {
+    PrintUsage(std::cerr);
+    return 2;
+  }
+  if (args[0] == "--help" || args[0] == "-h") {
+    PrintUsage(std::cout);
+    return 0;
+  }
+  const Subcommand* sub = Find(args);
+  if (sub == nullptr) {
+    std::cerr << "velmora-data: unknown subcommand\n";
+    PrintUsage(std::cerr);
+    return 2;
+  }
+  Args rest(args.begin() + static_cast<std::ptrdiff_t>(sub->words.size()), args.end());
+  for (const auto& a : rest) {
+    if (a == "--help" || a == "-h") {
+      std::cout << "Usage: " << UsageLine(*sub) << "\n" << sub->about << "\n";
+      return 0;
+    }
+  }
+  try {
+    return sub->run(rest);
+  } catch (const UsageError& e) {
+    std::cerr << "velmora-data: " << e.what() << "\nUsage: " << UsageLine(*sub) << "\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::string message = e.what();
+    for (size_t pos; (pos = message.find('\n')) != std::string::npos;)
+      message.replace(pos, 1, " / ");
+    std::cerr << "velmora-data: " << message << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,30 @@
+// Small text helpers over byte strings: ASCII case, trimming, and the one
+// rule for showing file bytes as text (valid UTF-8 as it is, anything else as
+// Windows-1252, the code page of the suite's Windows workstations).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+std::string AsciiLower(std::string_view s);
+std::string AsciiUpper(std::string_view s);
+bool AsciiIEquals(std::string_view a, std::string_view b);
+// Python's str.strip() on bytes: space, \t, \n, \r, \v, \f at both ends.
+std::string_view Trim(std::string_view s);
+bool StartsWith(std::string_view s, std::string_view prefix);
+bool EndsWith(std::string_view s, std::string_view suffix);
+// Splits on every occurrence of `sep` (an empty input gives one empty part).
+std::vector<std::string> Split(std::string_view s, char sep);
+
+bool IsValidUtf8(std::string_view s);
+std::string Cp1252ToUtf8(std::string_view s);
+// Text to show for file bytes: `s` itself when valid UTF-8, else its
+// Windows-1252 reading. Never fails.
+std::string DisplayText(std::string_view s);
+// Number of characters of display text (UTF-8 code points).
+size_t Utf8Length(std::string_view utf8);
+
+}  // namespace velmora

@@ -1,0 +1,338 @@
+#include "common/value.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace velmora {
+
+namespace {
+
+bool FitsInt64(std::string_view digits, bool negative) {
+  static constexpr std::string_view kMax = "9223372036854775807";
+  static constexpr std::string_view kMin = "9223372036854775808";
+  std::string_view limit = negative ? kMin : kMax;
+  if (digits.size() != limit.size()) return digits.size() < limit.size();
+  return digits <= limit;
+}
+
+void AppendQuoted(std::string& out, const std::string& s, char quote) {
+  out += quote;
+  for (unsigned char c : s) {
+    if (c == '\\' || c == static_cast<unsigned char>(quote)) {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += quote;
+}
+
+}  // namespace
+
+Value Value::Bool(bool b) {
+  Value v;
+  v.data_ = b;
+  return v;
+}
+
+Value Value::Int(int64_t i) {
+  Value v;
+  v.data_ = i;
+  return v;
+}
+
+Value Value::IntFromDecimal(std::string_view text) {
+  bool negative = !text.empty() && text[0] == '-';
+  std::string_view digits = text.substr(negative ? 1 : 0);
+  if (digits.empty()) throw std::invalid_argument("empty integer text");
+  for (char c : digits)
+    if (c < '0' || c > '9') throw std::invalid_argument("not an integer: " + std::string(text));
+  size_t first = digits.find_first_not_of('0');
+  digits = first == std::string_view::npos ? std::string_view("0") : digits.substr(first);
+  if (digits == "0") return Int(0);
+  if (FitsInt64(digits, negative)) {
+    // Accumulate negatively so INT64_MIN is representable.
+    int64_t acc = 0;
+    for (char c : digits) acc = acc * 10 - (c - '0');
+    return Int(negative ? acc : -acc);
+  }
+  Value v;
+  v.data_ = BigInt{(negative ? "-" : "") + std::string(digits)};
+  return v;
+}
+
+Value Value::Float(double d) {
+  Value v;
+  v.data_ = d;
+  return v;
+}
+
+Value Value::Bytes(std::string bytes) {
+  Value v;
+  v.data_ = BytesTag{std::move(bytes)};
+  return v;
+}
+
+Value Value::Text(std::string utf8) {
+  Value v;
+  v.data_ = TextTag{std::move(utf8)};
+  return v;
+}
+
+Value Value::Tuple(ValueVector items) {
+  Value v;
+  v.data_ = TupleTag{std::make_shared<ValueVector>(std::move(items))};
+  return v;
+}
+
+Value Value::List(ValueVector items) {
+  Value v;
+  v.data_ = ListTag{std::make_shared<ValueVector>(std::move(items))};
+  return v;
+}
+
+Value Value::NewDict() {
+  Value v;
+  v.data_ = std::make_shared<DictData>();
+  return v;
+}
+
+Value::Kind Value::kind() const {
+  switch (data_.index()) {
+    case 0: return Kind::kNull;
+    case 1: return Kind::kBool;
+    case 2:
+    case 3: return Kind::kInt;
+    case 4: return Kind::kFloat;
+    case 5: return Kind::kBytes;
+    case 6: return Kind::kText;
+    case 7: return Kind::kTuple;
+    case 8: return Kind::kList;
+    default: return Kind::kDict;
+  }
+}
+
+bool Value::AsBool() const { return std::get<bool>(data_); }
+
+int64_t Value::AsInt() const {
+  if (auto* b = std::get_if<bool>(&data_)) return *b ? 1 : 0;
+  if (std::holds_alternative<BigInt>(data_)) throw std::out_of_range("integer exceeds 64 bits");
+  return std::get<int64_t>(data_);
+}
+
+bool Value::IsBigInt() const { return std::holds_alternative<BigInt>(data_); }
+
+std::string Value::IntDecimal() const {
+  if (auto* big = std::get_if<BigInt>(&data_)) return big->decimal;
+  return std::to_string(AsInt());
+}
+
+double Value::AsFloat() const { return std::get<double>(data_); }
+
+const std::string& Value::AsString() const {
+  if (auto* t = std::get_if<TextTag>(&data_)) return t->s;
+  return std::get<BytesTag>(data_).s;
+}
+
+const ValueVector& Value::Items() const {
+  if (auto* t = std::get_if<TupleTag>(&data_)) return *t->items;
+  return *std::get<ListTag>(data_).items;
+}
+
+ValueVector& Value::MutableItems() {
+  if (auto* t = std::get_if<TupleTag>(&data_)) return *t->items;
+  return *std::get<ListTag>(data_).items;
+}
+
+const DictData& Value::Dict() const { return *std::get<std::shared_ptr<DictData>>(data_); }
+DictData& Value::MutableDict() { return *std::get<std::shared_ptr<DictData>>(data_); }
+
+const Value* Value::DictGet(const Value& key) const { return Dict().Find(key); }
+void Value::DictSet(const Value& key, Value value) { MutableDict().Set(key, std::move(value)); }
+
+const void* Value::ContainerId() const {
+  if (auto* t = std::get_if<TupleTag>(&data_)) return t->items.get();
+  if (auto* l = std::get_if<ListTag>(&data_)) return l->items.get();
+  if (auto* d = std::get_if<std::shared_ptr<DictData>>(&data_)) return d->get();
+  return nullptr;
+}
+
+namespace {
+
+bool IsNumber(const Value& v) { return v.IsBool() || v.IsInt() || v.IsFloat(); }
+
+bool NumbersEqual(const Value& a, const Value& b) {
+  if (a.IsFloat() || b.IsFloat()) {
+    if (a.IsBigInt() || b.IsBigInt()) {
+      const Value& f = a.IsFloat() ? a : b;
+      const Value& i = a.IsFloat() ? b : a;
+      if (!i.IsBigInt()) return false;
+      double d = f.AsFloat();
+      if (!std::isfinite(d) || d != std::floor(d)) return false;
+      char buf[400];
+      std::snprintf(buf, sizeof buf, "%.0f", d);
+      return i.IntDecimal() == buf;
+    }
+    double x = a.IsFloat() ? a.AsFloat() : static_cast<double>(a.AsInt());
+    double y = b.IsFloat() ? b.AsFloat() : static_cast<double>(b.AsInt());
+    return x == y;
+  }
+  return a.IntDecimal() == b.IntDecimal();
+}
+
+}  // namespace
+
+bool Value::operator==(const Value& other) const {
+  if (IsNumber(*this) && IsNumber(other)) return NumbersEqual(*this, other);
+  if (kind() != other.kind()) return false;
+  switch (kind()) {
+    case Kind::kNull: return true;
+    case Kind::kBytes:
+    case Kind::kText: return AsString() == other.AsString();
+    case Kind::kTuple:
+    case Kind::kList: {
+      if (ContainerId() == other.ContainerId()) return true;
+      return Items() == other.Items();
+    }
+    case Kind::kDict: {
+      if (ContainerId() == other.ContainerId()) return true;
+      const DictData& a = Dict();
+      const DictData& b = other.Dict();
+      if (a.size() != b.size()) return false;
+      for (const auto& [k, v] : a.items()) {
+        const Value* w = b.Find(k);
+        if (w == nullptr || !(*w == v)) return false;
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+size_t ValueHash::operator()(const Value& v) const {
+  switch (v.kind()) {
+    case Value::Kind::kNull: return 0x9e3779b9;
+    case Value::Kind::kBool:
+    case Value::Kind::kInt:
+      if (v.IsBigInt()) return std::hash<std::string>()(v.IntDecimal());
+      return std::hash<int64_t>()(v.AsInt());
+    case Value::Kind::kFloat: {
+      double d = v.AsFloat();
+      if (d == std::floor(d) && d >= -9.2e18 && d <= 9.2e18)
+        return std::hash<int64_t>()(static_cast<int64_t>(d));
+      return std::hash<double>()(d);
+    }
+    case Value::Kind::kBytes: return std::hash<std::string>()(v.AsString()) ^ 0x5bd1e995;
+    case Value::Kind::kText: return std::hash<std::string>()(v.AsString());
+    case Value::Kind::kTuple:
+    case Value::Kind::kList: {
+      size_t h = v.Items().size();
+      for (const Value& item : v.Items()) h = h * 1000003 ^ ValueHash()(item);
+      return h;
+    }
+    case Value::Kind::kDict: return v.Dict().size();
+  }
+  return 0;
+}
+
+std::string Value::DebugString() const {
+  std::string out;
+  switch (kind()) {
+    case Kind::kNull: return "None";
+    case Kind::kBool: return AsBool() ? "True" : "False";
+    case Kind::kInt: return IntDecimal();
+    case Kind::kFloat: {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.17g", AsFloat());
+      return buf;
+    }
+    case Kind::kBytes:
+      out = "b";
+      AppendQuoted(out, AsString(), '\'');
+      return out;
+    case Kind::kText:
+      AppendQuoted(out, AsString(), '\'');
+      return out;
+    case Kind::kTuple:
+    case Kind::kList: {
+      bool tuple = IsTuple();
+      out = tuple ? "(" : "[";
+      const ValueVector& items = Items();
+      for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ", ";
+        out += items[i].DebugString();
+      }
+      if (tuple && items.size() == 1) out += ",";
+      out += tuple ? ")" : "]";
+      return out;
+    }
+    case Kind::kDict: {
+      out = "{";
+      bool first = true;
+      for (const auto& [k, v] : Dict().items()) {
+        if (!first) out += ", ";
+        first = false;
+        out += k.DebugString() + ": " + v.DebugString();
+      }
+      return out + "}";
+    }
+  }
+  return out;
+}
+
+// Small dictionaries are searched in place; an index pays off only beyond this.
+static constexpr size_t kIndexFrom = 16;
+
+void DictData::BuildIndex() const {
+  index_.clear();
+  index_.reserve(items_.size() * 2);
+  for (size_t i = 0; i < items_.size(); ++i) index_.emplace(items_[i].first, i);
+  indexed_ = true;
+}
+
+const Value* DictData::Find(const Value& key) const {
+  if (items_.size() < kIndexFrom && !indexed_) {
+    for (const auto& item : items_)
+      if (item.first == key) return &item.second;
+    return nullptr;
+  }
+  if (!indexed_) BuildIndex();
+  auto it = index_.find(key);
+  return it == index_.end() ? nullptr : &items_[it->second].second;
+}
+
+Value* DictData::Find(const Value& key) {
+  return const_cast<Value*>(static_cast<const DictData*>(this)->Find(key));
+}
+
+void DictData::Set(const Value& key, Value value) {
+  if (Value* existing = Find(key)) {
+    *existing = std::move(value);
+    return;
+  }
+  AppendNew(key, std::move(value));
+}
+
+void DictData::AppendNew(Value key, Value value) {
+  items_.emplace_back(std::move(key), std::move(value));
+  if (indexed_) index_.emplace(items_.back().first, items_.size() - 1);
+}
+
+bool DictData::Erase(const Value& key) {
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].first == key) {
+      items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+      if (indexed_) BuildIndex();
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace velmora

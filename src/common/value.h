@@ -1,0 +1,138 @@
+// Value: the dynamic value of pickles, schemas, preferences and font literals.
+//
+// A Value is null, a boolean, an integer of any size, a floating-point number,
+// a byte text, a Unicode text (held as UTF-8), a tuple, a list or a dictionary
+// whose pairs keep their insertion order. Containers are shared, not copied:
+// copying a Value copies a handle, so an object that a pickle memo refers to
+// twice stays one object.
+//
+//   Value d = Value::NewDict();
+//   d.DictSet(Value::Text("name"), Value::Int(5));
+//   d.DictGet(Value::Text("name"))->AsInt();   // 5
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace velmora {
+
+class Value;
+using ValueVector = std::vector<Value>;
+
+// An integer too large for 64 bits: its canonical decimal text ("-" then
+// digits, no leading zeros).
+struct BigInt {
+  std::string decimal;
+  bool operator==(const BigInt&) const = default;
+};
+
+struct ValueHash {
+  size_t operator()(const Value& v) const;
+};
+
+class DictData;
+
+class Value {
+ public:
+  enum class Kind { kNull, kBool, kInt, kFloat, kBytes, kText, kTuple, kList, kDict };
+
+  Value() = default;  // null
+  static Value None() { return Value(); }
+  static Value Bool(bool b);
+  static Value Int(int64_t i);
+  // Any decimal integer text ("-123", "12345678901234567890123"); stored as
+  // int64 when it fits. Throws std::invalid_argument on anything else.
+  static Value IntFromDecimal(std::string_view text);
+  static Value Float(double d);
+  static Value Bytes(std::string bytes);
+  static Value Text(std::string utf8);
+  static Value Tuple(ValueVector items);
+  static Value List(ValueVector items);
+  static Value NewDict();
+
+  Kind kind() const;
+  bool IsNull() const { return kind() == Kind::kNull; }
+  bool IsBool() const { return kind() == Kind::kBool; }
+  bool IsInt() const { return kind() == Kind::kInt; }
+  bool IsFloat() const { return kind() == Kind::kFloat; }
+  bool IsBytes() const { return kind() == Kind::kBytes; }
+  bool IsText() const { return kind() == Kind::kText; }
+  bool IsString() const { return IsBytes() || IsText(); }  // byte or Unicode text
+  bool IsTuple() const { return kind() == Kind::kTuple; }
+  bool IsList() const { return kind() == Kind::kList; }
+  bool IsSequence() const { return IsTuple() || IsList(); }
+  bool IsDict() const { return kind() == Kind::kDict; }
+
+  // Accessors throw std::bad_variant_access (via std::get) on the wrong kind.
+  bool AsBool() const;
+  // The integer when it fits in 64 bits; throws std::out_of_range for a BigInt.
+  int64_t AsInt() const;
+  bool IsBigInt() const;
+  // Decimal text of any integer (or boolean as 0/1).
+  std::string IntDecimal() const;
+  double AsFloat() const;
+  // Bytes or Unicode (UTF-8) text.
+  const std::string& AsString() const;
+  // Items of a tuple or list (shared; mutating a list changes every handle).
+  const ValueVector& Items() const;
+  ValueVector& MutableItems();  // list or tuple storage
+  const DictData& Dict() const;
+  DictData& MutableDict();
+
+  // Dictionary helpers (throw on a non-dictionary).
+  const Value* DictGet(const Value& key) const;
+  void DictSet(const Value& key, Value value);
+
+  // Identity of the shared container (for cycle checks); null for scalars.
+  const void* ContainerId() const;
+
+  // Python-like equality: numbers compare by value across bool/int/float;
+  // bytes and text never equal each other; containers compare by content.
+  bool operator==(const Value& other) const;
+
+  // Debug form, Python-like: None, True, 5, 2.5, b'ab', 'ab', (1,), [1], {k: v}.
+  std::string DebugString() const;
+
+ private:
+  using Seq = std::shared_ptr<ValueVector>;
+  struct TupleTag { Seq items; };
+  struct ListTag { Seq items; };
+  struct BytesTag { std::string s; };
+  struct TextTag { std::string s; };
+  std::variant<std::monostate, bool, int64_t, BigInt, double, BytesTag, TextTag, TupleTag, ListTag,
+               std::shared_ptr<DictData>>
+      data_;
+};
+
+// Insertion-ordered dictionary of Values. Setting an existing key replaces its
+// value in place (the key keeps its position), as Python dictionaries do.
+class DictData {
+ public:
+  using Item = std::pair<Value, Value>;
+  const std::vector<Item>& items() const { return items_; }
+  size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  const Value* Find(const Value& key) const;
+  Value* Find(const Value& key);
+  void Set(const Value& key, Value value);
+  // Appends without looking for the key; only for keys known to be new.
+  void AppendNew(Value key, Value value);
+  bool Erase(const Value& key);
+  void Reserve(size_t n) { items_.reserve(n); }
+
+ private:
+  void BuildIndex() const;
+  std::vector<Item> items_;
+  // Built on the first lookup of a larger dictionary, then kept in step.
+  mutable std::unordered_map<Value, size_t, ValueHash> index_;
+  mutable bool indexed_ = false;
+};
+
+}  // namespace velmora

@@ -1,0 +1,238 @@
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "common/text.h"
+#include "platform/paths.h"
+
+namespace velmora::platform {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& path, const char* what, int err) {
+  throw FileError(path, err,
+                  std::string(what) + " " + DisplayText(path) + ": " + std::strerror(err));
+}
+
+class PosixFile : public WritableFile {
+ public:
+  PosixFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  void Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        Fail(path_, "Cannot write", errno);
+      }
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+  }
+  void Sync() override {
+    if (::fsync(fd_) != 0) Fail(path_, "Cannot flush", errno);
+  }
+  void Close() override {
+    int fd = fd_;
+    fd_ = -1;
+    if (fd >= 0 && ::close(fd) != 0) Fail(path_, "Cannot close", errno);
+  }
+
+ private:
+  std::string path_;
+  int fd_;
+};
+
+class PosixFileSystem : public FileSystem {
+ public:
+  bool CanRead(const std::string& path) override {
+    try {
+      return ::access(HostPath(path).c_str(), R_OK) == 0;
+    } catch (const FileError&) {
+      return false;
+    }
+  }
+  bool Exists(const std::string& path) override {
+    try {
+      struct stat st;
+      return ::stat(HostPath(path).c_str(), &st) == 0;
+    } catch (const FileError&) {
+      return false;
+    }
+  }
+  bool IsDirectory(const std::string& path) override {
+    try {
+      struct stat st;
+      return ::stat(HostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    } catch (const FileError&) {
+      return false;
+    }
+  }
+  std::string ReadFile(const std::string& path) override {
+    std::string host = HostPath(path);
+    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail(path, "Cannot open", errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+      ::close(fd);
+      Fail(path, "Cannot read", err);
+    }
+    std::string data;
+    data.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (true) {
+      if (got == data.size()) data.resize(data.size() + 65536);
+      ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        int err = errno;
+        ::close(fd);
+        Fail(path, "Cannot read", err);
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    data.resize(got);
+    return data;
+  }
+  std::unique_ptr<WritableFile> OpenForWrite(const std::string& path) override {
+    std::string host = HostPath(path);
+    int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) Fail(path, "Cannot open for writing", errno);
+    return std::make_unique<PosixFile>(path, fd);
+  }
+  void MakeDirectory(const std::string& path) override {
+    if (::mkdir(HostPath(path).c_str(), 0777) != 0) Fail(path, "Cannot create directory", errno);
+  }
+  void Remove(const std::string& path) override {
+    std::string host = HostPath(path);
+    struct stat st;
+    int rc = (::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? ::rmdir(host.c_str())
+                                                                       : ::unlink(host.c_str());
+    if (rc != 0) Fail(path, "Cannot delete", errno);
+  }
+  void Rename(const std::string& from, const std::string& to) override {
+    if (::rename(HostPath(from).c_str(), HostPath(to).c_str()) != 0)
+      Fail(from, ("Cannot rename to " + DisplayText(to) + ":").c_str(), errno);
+  }
+  void SyncDirectory(const std::string& path) override {
+    int fd = ::open(HostPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Fail(path, "Cannot open directory", errno);
+    int rc = ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    if (rc != 0 && err != EINVAL) Fail(path, "Cannot flush directory", err);
+  }
+  std::vector<DirEntry> ListDirectory(const std::string& path) override {
+    std::string host = HostPath(path);
+    DIR* d = ::opendir(host.c_str());
+    if (d == nullptr) Fail(path, "Cannot list", errno);
+    std::vector<DirEntry> out;
+    while (dirent* e = ::readdir(d)) {
+      std::string_view n = e->d_name;
+      if (n == "." || n == "..") continue;
+      bool is_dir = e->d_type == DT_DIR;
+      if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+        struct stat st;
+        std::string full = host + "/" + std::string(n);
+        is_dir = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      }
+      out.push_back({std::string(n), is_dir});
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return out;
+  }
+};
+
+FileSystem* current = nullptr;
+
+}  // namespace
+
+FileSystem& RealFileSystem() {
+  static PosixFileSystem real;
+  return real;
+}
+
+FileSystem& Fs() { return current != nullptr ? *current : RealFileSystem(); }
+
+ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : previous_(current) { current = &fs; }
+ScopedFileSystem::~ScopedFileSystem() { current = previous_; }
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  auto eq = [](char a, char b) {
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
+    return a == b;
+  };
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || eq(pattern[p], name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::vector<std::string> ListPattern(std::string_view pattern) {
+  size_t pos = pattern.find_last_of("\\/");
+  std::string dir = pos == std::string_view::npos ? "." : std::string(pattern.substr(0, pos + 1));
+  std::string prefix = pos == std::string_view::npos ? "" : dir;
+  std::string_view last = pos == std::string_view::npos ? pattern : pattern.substr(pos + 1);
+  std::vector<std::string> out;
+  std::vector<DirEntry> entries;
+  try {
+    entries = Fs().ListDirectory(dir);
+  } catch (const FileError&) {
+    return out;
+  }
+  for (const DirEntry& e : entries)
+    if (WildcardMatch(last, e.name)) out.push_back(prefix + e.name);
+  return out;
+}
+
+void WriteWholeFile(const std::string& path, std::string_view bytes) {
+  auto file = Fs().OpenForWrite(path);
+  file->Write(bytes);
+  file->Sync();
+  file->Close();
+}
+
+void ReplaceFile(const std::string& path, std::string_view bytes, std::string_view suffix) {
+  const std::string sibling = path + std::string(suffix);
+  try {
+    WriteWholeFile(sibling, bytes);
+    Fs().Rename(sibling, path);
+  } catch (const FileError&) {
+    try {
+      if (Fs().Exists(sibling)) Fs().Remove(sibling);
+    } catch (const FileError&) {
+    }
+    throw;
+  }
+  std::string dir = DirName(path);
+  Fs().SyncDirectory(dir.empty() ? "." : dir);
+}
+
+}  // namespace velmora::platform

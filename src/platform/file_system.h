@@ -1,0 +1,89 @@
+// File operations over path texts, behind one interface so that tests can
+// swap in a fault-injecting implementation (see faulty_file_system.h).
+//
+// Every file operation of the system goes through Fs(). Paths are path texts
+// (see paths.h). Failures throw FileError naming the path text and errno;
+// the query functions (CanRead, Exists, IsDirectory) never throw.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_error.h"
+
+namespace velmora::platform {
+
+// A file open for writing. Write loops on short writes; Sync flushes to stable
+// storage (fsync / FlushFileBuffers); Close reports a failed close. The
+// destructor closes silently when Close was not called.
+class WritableFile {
+ public:
+  virtual ~WritableFile() = default;
+  virtual void Write(std::string_view bytes) = 0;
+  virtual void Sync() = 0;
+  virtual void Close() = 0;
+};
+
+struct DirEntry {
+  std::string name;
+  bool is_directory = false;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual bool CanRead(const std::string& path) = 0;  // access test for reading
+  virtual bool Exists(const std::string& path) = 0;
+  virtual bool IsDirectory(const std::string& path) = 0;
+  // The whole file as bytes.
+  virtual std::string ReadFile(const std::string& path) = 0;
+  // Creates or truncates the file.
+  virtual std::unique_ptr<WritableFile> OpenForWrite(const std::string& path) = 0;
+  virtual void MakeDirectory(const std::string& path) = 0;
+  virtual void Remove(const std::string& path) = 0;
+  // Replaces `to` when it exists.
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Makes renames and creations in the directory durable (no-op on Windows).
+  virtual void SyncDirectory(const std::string& path) = 0;
+  // Names in the directory (no "." or ".."), in plain character order.
+  virtual std::vector<DirEntry> ListDirectory(const std::string& path) = 0;
+};
+
+// The file system in use: the real one unless a test swapped it.
+FileSystem& Fs();
+FileSystem& RealFileSystem();
+
+// Makes `fs` the file system in use for this object's lifetime.
+class ScopedFileSystem {
+ public:
+  explicit ScopedFileSystem(FileSystem& fs);
+  ~ScopedFileSystem();
+  ScopedFileSystem(const ScopedFileSystem&) = delete;
+  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+ private:
+  FileSystem* previous_;
+};
+
+// Path texts matching a pattern whose last component holds "*" and "?"
+// (ASCII case ignored, like the Windows find functions), in plain character
+// order, spelled as the pattern's directory part followed by the name. A
+// missing directory gives an empty list.
+std::vector<std::string> ListPattern(std::string_view pattern);
+
+// Case-insensitive wildcard match of one name ("*" any run, "?" one byte).
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+// Writes `bytes` to `path` and syncs it (a plain, non-atomic write).
+void WriteWholeFile(const std::string& path, std::string_view bytes);
+
+// Replaces `path` with `bytes` safely: writes the sibling `path + suffix`,
+// syncs it and renames it into place, then syncs the directory. The file is
+// either its old or its new content at every moment. On failure the sibling
+// is removed (when possible) and the error rethrown.
+void ReplaceFile(const std::string& path, std::string_view bytes,
+                 std::string_view suffix = ".tmp");
+
+}  // namespace velmora::platform

@@ -1,0 +1,137 @@
+#include "platform/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "common/text.h"
+#include "platform/file_error.h"
+
+namespace velmora::platform {
+
+FileError::FileError(const std::string& path, int error_number, const std::string& what)
+    : std::runtime_error(what), path_(path), error_number_(error_number) {}
+
+namespace {
+
+bool IsSep(char c) { return c == '\\' || c == '/'; }
+
+bool LExists(const std::string& host) {
+  struct stat st;
+  return ::lstat(host.c_str(), &st) == 0;
+}
+
+// The entry of `dir` whose name equals `name` without regard to ASCII case;
+// the first in plain character order wins. Empty when none.
+std::string FindFolded(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return {};
+  std::string best;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (AsciiIEquals(n, name) && (best.empty() || n < best)) best = n;
+  }
+  ::closedir(d);
+  return best;
+}
+
+}  // namespace
+
+std::string DrivesRoot() {
+  if (const char* d = std::getenv("VELMORA_DRIVES"); d != nullptr && *d != '\0') return d;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0')
+    throw FileError("", 0, "Neither VELMORA_DRIVES nor HOME is set: no place for drive letters");
+  return std::string(home) + "/.velmora/drives";
+}
+
+std::string HostPath(std::string_view text) {
+  const std::string given(text);
+  if (text.find('\0') != std::string_view::npos)
+    throw FileError(given, EINVAL, "Path holds a NUL byte: " + DisplayText(given));
+  std::string root;
+  std::string_view rest = text;
+  if (text.size() >= 2 && IsSep(text[0]) && IsSep(text[1]))
+    throw FileError(given, EINVAL, "Network paths are not supported: " + DisplayText(given));
+  if (!text.empty() && text[0] == '/') {
+    root = "/";
+  } else if (text.size() >= 2 && text[1] == ':' &&
+             ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
+    char letter = static_cast<char>(text[0] | 0x20);
+    std::string drive = DrivesRoot() + "/" + letter;
+    struct stat st;
+    if (::stat(drive.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      throw FileError(given, ENOENT,
+                      "Drive " + std::string(1, static_cast<char>(letter - 32)) +
+                          ": has no directory " + drive + " (path " + DisplayText(given) + ")");
+    root = drive;
+    rest = text.substr(2);
+  } else if (!text.empty() && IsSep(text[0])) {
+    // The root of the current drive: C: here.
+    return HostPath("C:" + given);
+  }
+  // Relative texts start from the current directory.
+  const bool relative = root.empty();
+
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= rest.size()) {
+    size_t j = i;
+    while (j < rest.size() && !IsSep(rest[j])) ++j;
+    std::string part(rest.substr(i, j - i));
+    i = j + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") parts.pop_back();
+      else if (relative) parts.push_back(part);
+      continue;
+    }
+    while (!part.empty() && part.back() == '.') part.pop_back();
+    if (part.empty()) continue;
+    parts.push_back(std::move(part));
+  }
+
+  std::string exact = root;
+  for (const std::string& p : parts) {
+    if (!exact.empty() && exact.back() != '/') exact += '/';
+    exact += p;
+  }
+  if (exact.empty()) return ".";
+  if (parts.empty() || LExists(exact)) return exact;
+
+  std::string host = relative ? "." : root;
+  bool missing = false;
+  for (const std::string& p : parts) {
+    std::string candidate = host == "/" ? "/" + p : host + "/" + p;
+    if (!missing && p != ".." && !LExists(candidate)) {
+      std::string folded = FindFolded(host, p);
+      if (!folded.empty()) candidate = host == "/" ? "/" + folded : host + "/" + folded;
+      else missing = true;
+    }
+    host = std::move(candidate);
+  }
+  if (relative && host.starts_with("./")) host.erase(0, 2);
+  return host;
+}
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  if (dir.empty() || IsSep(dir.back())) return std::string(dir) + std::string(name);
+  return std::string(dir) + "\\" + std::string(name);
+}
+
+std::string BaseName(std::string_view path_text) {
+  size_t pos = path_text.find_last_of("\\/");
+  return std::string(pos == std::string_view::npos ? path_text : path_text.substr(pos + 1));
+}
+
+std::string DirName(std::string_view path_text) {
+  size_t pos = path_text.find_last_of("\\/");
+  return pos == std::string_view::npos ? std::string() : std::string(path_text.substr(0, pos));
+}
+
+}  // namespace velmora::platform

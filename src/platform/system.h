@@ -1,0 +1,24 @@
+// Small operating-system services: new GUIDs, local time in text form, and
+// the table of fonts that stand in for the Windows fonts the suite names.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace velmora::platform {
+
+// A new GUID in registry form, upper case: "{0F8FAD5B-D9CB-469F-A165-70867728950E}".
+std::string NewGuid();
+
+// Local time as "Www Mmm dd hh:mm:ss yyyy" with English names and the day
+// padded with a space ("Wed Dec  6 09:41:00 2026"), whatever the locale.
+std::string LocalTimeText();
+std::string LocalTimeText(std::time_t when);
+
+// The installed font family standing in for a Windows family: "Lucida
+// Console" and other fixed fonts -> a monospaced one, "Helvetica" and
+// "Arial" -> DejaVu Sans. Other names come back unchanged. Matching ignores case.
+std::string HostFontFamily(std::string_view windows_family);
+
+}  // namespace velmora::platform

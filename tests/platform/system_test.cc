@@ -1,0 +1,33 @@
+#include "platform/system.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+namespace velmora::platform {
+namespace {
+
+TEST(System, GuidInRegistryFormUpperCase) {
+  std::string g = NewGuid();
+  EXPECT_EQ(g.size(), 38u);
+  EXPECT_TRUE(std::regex_match(g, std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})")))
+      << g;
+  EXPECT_NE(g, NewGuid());
+}
+
+TEST(System, LocalTimeTextIsEnglishWithSpacePaddedDay) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  EXPECT_EQ(LocalTimeText(0), "Thu Jan  1 00:00:00 1970");
+  EXPECT_EQ(LocalTimeText(1797414060), "Wed Dec 16 09:41:00 2026");
+}
+
+TEST(System, FontTable) {
+  EXPECT_EQ(HostFontFamily("Lucida Console"), "DejaVu Sans Mono");
+  EXPECT_EQ(HostFontFamily("helvetica"), "DejaVu Sans");
+  EXPECT_EQ(HostFontFamily("Some Font"), "Some Font");
+}
+
+}  // namespace
+}  // namespace velmora::platform

@@ -1,0 +1,49 @@
+// A fresh drives folder for a test: sets $VELMORA_DRIVES to a new temporary
+// directory holding an empty drive c, and removes it all afterwards.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace velmora::testing {
+
+class TempDrives {
+ public:
+  TempDrives() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-XXXXXX").string();
+    root_ = ::mkdtemp(tmpl.data());
+    std::filesystem::create_directories(root_ / "c");
+    const char* old = std::getenv("VELMORA_DRIVES");
+    if (old != nullptr) old_ = old, had_old_ = true;
+    ::setenv("VELMORA_DRIVES", root_.c_str(), 1);
+  }
+  ~TempDrives() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+    if (had_old_) ::setenv("VELMORA_DRIVES", old_.c_str(), 1);
+    else ::unsetenv("VELMORA_DRIVES");
+  }
+  // The host folder that stands for C:\.
+  std::filesystem::path c() const { return root_ / "c"; }
+  const std::filesystem::path& root() const { return root_; }
+
+  // Writes a host file (creating folders) relative to drive c.
+  void Write(const std::string& relative, const std::string& bytes) const {
+    std::filesystem::path p = c() / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(c() / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::filesystem::path root_;
+  std::string old_;
+  bool had_old_ = false;
+};
+
+}  // namespace velmora::testing
