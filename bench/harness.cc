@@ -1,0 +1,36 @@
+#include "harness.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+namespace velmora::bench {
+
+int Measure(const Iteration& iteration, long n) {
+  std::vector<double> seconds;
+  seconds.reserve(static_cast<size_t>(n));
+  uint64_t checksum = 0;
+  for (long i = 0; i < n; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    checksum += iteration();
+    auto stop = std::chrono::steady_clock::now();
+    seconds.push_back(std::chrono::duration<double>(stop - start).count());
+  }
+  std::sort(seconds.begin(), seconds.end());
+  size_t m = seconds.size();
+  double median = m % 2 ? seconds[m / 2] : 0.5 * (seconds[m / 2 - 1] + seconds[m / 2]);
+  std::fprintf(stderr, "checksum %llu\n", static_cast<unsigned long long>(checksum));
+  std::printf("%.9g\n", median);
+  return 0;
+}
+
+std::string ReadInput(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace velmora::bench

@@ -1,0 +1,28 @@
+// The measurement protocol shared by every velmora-bench task: the input is
+// read before timing, the task runs N times, each iteration timed with a
+// monotonic clock (freeing its result included), and the median seconds per
+// iteration is the last line on stdout. Each iteration returns a checksum of
+// its result; their sum goes to stderr so nothing can be optimised away.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace velmora::bench {
+
+// One timed iteration; returns a checksum of what it produced.
+using Iteration = std::function<uint64_t()>;
+
+// A task prepares its input untimed (reading files, decoding) and returns
+// the iteration to time. Throws on a failure.
+using Task = std::function<Iteration(const std::string& input)>;
+
+// Runs `iteration` n times; prints the checksum to stderr and the median to
+// stdout. Returns the process exit status.
+int Measure(const Iteration& iteration, long n);
+
+// Reads a host file whole (untimed input).
+std::string ReadInput(const std::string& path);
+
+}  // namespace velmora::bench
