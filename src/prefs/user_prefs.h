@@ -1,0 +1,240 @@
+// UserPrefs: the typed store of one preference page.
+//
+// A store maps every name of its allowed-values table (name -> (type, default,
+// comment[, locked])) to a value. Construction fills in the defaults, reads
+// the page's preference file, converts every stored text to its type, reports
+// a stored value that fails its type through the reporter and keeps the
+// default in its place, and writes the file when nothing could be read from
+// it. The file holds one commented "name = value" block per name of `order`.
+// A store without a file name keeps its values in the registry on Windows
+// (registry_storage.h) and in the file "$HOME/.<class name>" elsewhere.
+//
+//   UserPrefs prefs({.filename = "C:\\Velmora\\Preferences\\Settings\\devs.nin",
+//                    .withorder = order, .withallowedValues = allowed,
+//                    .withenumValues = enums, .saywhy = reporter});
+//   prefs.Get("Client info");                            // the value held
+//   prefs.Set("Client info", Value::Text("D:\\Data"));   // rewrites the file
+//
+// Files are replaced safely: the new content is built whole first (a value
+// that fails its storage conversion leaves the file untouched), then written
+// to the sibling "<file>.tmp", flushed and renamed into place.
+//
+// Texts read from storage are Unicode text values holding the stored bytes
+// unchanged. A store belongs to one thread; nothing is locked.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/value.h"
+#include "prefs/errors.h"
+#include "prefs/registry_storage.h"
+
+namespace velmora::prefs {
+
+// Reports a stored value that fails its type: called with the value exactly as
+// read, the preference's comment, the allowed entries (the enumeration of an
+// "enum" preference, null when it has none; otherwise the allowed-values entry)
+// and the type. The GUI shows its "Configuration Error" box, velmora-data
+// prints a line; the store takes the default once the reporter returns.
+using Reporter = std::function<void(const Value& value_as_read, const std::string& comment,
+                                    const Value& allowed, const std::string& type)>;
+
+// A converter of one type: (preference name, value) -> converted value.
+// Throws ValueError when the value fails the type.
+using Converter = std::function<Value(const std::string& name, const Value& value)>;
+
+// One allowed-values entry, taken apart.
+struct AllowedEntry {
+  std::string type;     // first field ("string", "enum", ..., "title")
+  Value default_value;  // second field, exactly as the schema gives it
+  std::string comment;  // third field; lines separated by line feeds
+  bool locked = false;  // a fourth field that is non-zero
+  Value entry;          // the whole entry as given (what the reporter receives)
+};
+
+// The class-level values of a store; a derived class passes its own.
+struct UserPrefsClass {
+  std::string name = "UserPrefs";  // the class name: "$HOME/.<name>" off Windows
+  Value allowedValues;             // dictionary name -> entry; null for none
+  Value order;                     // sequence of names
+  Value deprecated;                // sequence of names that file reading skips
+  Value enumValues;                // dictionary name -> sequence of texts
+  int storeOnChange = 1;
+  std::string REGISTRY = "registry";  // the storage name that selects the registry
+};
+
+// The constructor's arguments, all optional. Each of the four schema fields
+// replaces the class-level value when it is given and not empty.
+struct UserPrefsArgs {
+  std::string filename;  // a path text; empty: getPrefsStorageName()
+  Value withorder;
+  Value withallowedValues;
+  Value withenumValues;
+  Value withdeprecated;
+  Reporter saywhy;  // empty: an invalid stored value ends the read
+};
+
+class UserPrefs {
+ public:
+  using Item = std::pair<std::string, Value>;
+
+  // Builds the store and runs the whole read (defaults, read, write when
+  // nothing was read). Throws Error for a malformed schema field, ParseError,
+  // LookupError or ValueError from reading (see readValuesFromStorage), and
+  // platform::FileError when the file has to be written and cannot be.
+  explicit UserPrefs(const UserPrefsArgs& args = {});
+  virtual ~UserPrefs();
+  UserPrefs(const UserPrefs&) = delete;
+  UserPrefs& operator=(const UserPrefs&) = delete;
+
+  // --- Attributes -------------------------------------------------------
+  const Value& allowedValues() const { return allowed_values_; }
+  const Value& enumValues() const { return enum_values_; }
+  const std::vector<std::string>& order() const { return order_; }
+  const std::vector<std::string>& deprecated() const { return deprecated_; }
+  const std::string& REGISTRY() const { return registry_marker_; }
+  // Non-zero: every Set writes the storage at once.
+  int storeOnChange = 1;
+  // Type -> converter; built per instance with the 11 types of each table.
+  std::map<std::string, Converter> storage_converters;
+  std::map<std::string, Converter> read_converters;
+  Reporter saywhy;
+
+  // The file path text, or the registry marker.
+  const std::string& storage_name() const { return storage_name_; }
+  // Whether a stored value has been read into the store.
+  bool read_flag() const { return read_flag_; }
+  // The registry key of a registry-backed store (empty otherwise).
+  const std::string& registry_key_name() const { return registry_key_name_; }
+  // The allowed-values entry of `name`, or null when there is none.
+  const AllowedEntry* Entry(std::string_view name) const;
+
+  // --- Dictionary operations ---------------------------------------------
+  // `order`, not the names held.
+  std::vector<std::string> keys() const { return order_; }
+  // The value held for `name`; throws LookupError(name) when none is held.
+  const Value& Get(std::string_view name) const;
+  const Value& operator[](std::string_view name) const { return Get(name); }
+  // The value held for `name`, or null when none is held.
+  const Value* Find(std::string_view name) const;
+  bool Contains(std::string_view name) const { return Find(name) != nullptr; }
+  // Every name held (all names of allowedValues, then any other name set) with
+  // its value, in that order.
+  const std::vector<Item>& Items() const { return items_; }
+  size_t size() const { return items_.size(); }
+  // Sets the value of `name` (any name; it is added when not held), then, when
+  // storeOnChange is non-zero, writes the storage as store({name}) does. The
+  // value stays set when the write throws.
+  void Set(const std::string& name, Value value);
+
+  // --- Storage -------------------------------------------------------------
+  // Writes the storage: a file always whole (value_names is then ignored); the
+  // registry only the subkeys of value_names, or of `order` when it is empty.
+  // Throws LookupError for a name of `order` without an allowed-values entry,
+  // ValueError for a value that fails its storage converter or holds a line
+  // break its type cannot store (the storage is then unchanged), and
+  // platform::FileError when the file cannot be written.
+  void store(const std::vector<std::string>& value_names = {});
+  void writeValuesToStorage(const std::vector<std::string>& value_names = {});
+  // Reads the storage into the store, with store on change suspended. A file
+  // that cannot be read counts as empty. Throws ParseError for a line without
+  // "=", LookupError for a type without a read converter (unlocked), and
+  // ValueError "Could not convert ..." for an invalid stored value when there
+  // is no reporter or the default is invalid too; values read before stay set.
+  void readValuesFromStorage();
+  // Sets every name of allowedValues to its default, with store on change
+  // suspended.
+  void initializeDefaults();
+  // The storage used without a file name: on Windows the registry marker (and
+  // the store's key becomes kRegistryKeyName); elsewhere "$HOME/.<class name>".
+  // Throws Error when HOME is not set.
+  std::string getPrefsStorageName();
+  // The file content that writing would produce now (CR LF line ends), with
+  // `time_text` in the header. Throws as store() does, before any output.
+  std::string FileText(const std::string& time_text) const;
+
+  // --- Conversions -----------------------------------------------------------
+  // One stored value converted for `item`: its entry's type (a locked entry
+  // reads as "string"), through the read converter. On a conversion failure
+  // without a reporter: ValueError "Could not convert "<value>" to a <type> for
+  // <comment>" carrying the converter's message; with a reporter: one report,
+  // then the converted default (the same error when the default fails too).
+  // Throws LookupError "Unknown preference <item>" for a name without an entry
+  // and LookupError for a type without a read converter.
+  Value convert_on_read(const std::string& item, const Value& value);
+  // EnumOf / BooleanOf over this store's enumerations (converters.h).
+  Value valueToBoolean(const std::string& name, const Value& value);
+  Value valueToEnum(const std::string& name, const Value& value, int allow = 0);
+
+  // The converters of the two tables; each throws ValueError.
+  Value readConverter_string(const std::string& name, const Value& value);
+  Value readConverter_password(const std::string& name, const Value& value);
+  Value readConverter_text(const std::string& name, const Value& value);
+  Value readConverter_integer(const std::string& name, const Value& value);
+  Value readConverter_hex(const std::string& name, const Value& value);
+  Value readConverter_float(const std::string& name, const Value& value);
+  Value readConverter_boolean(const std::string& name, const Value& value);
+  Value readConverter_enum(const std::string& name, const Value& value);
+  Value readConverter_color(const std::string& name, const Value& value);
+  Value readConverter_hexcolor(const std::string& name, const Value& value);
+  Value readConverter_font(const std::string& name, const Value& value);
+  Value storageConverter_string(const std::string& name, const Value& value);
+  Value storageConverter_password(const std::string& name, const Value& value);
+  Value storageConverter_text(const std::string& name, const Value& value);
+  Value storageConverter_integer(const std::string& name, const Value& value);
+  Value storageConverter_hex(const std::string& name, const Value& value);
+  Value storageConverter_float(const std::string& name, const Value& value);
+  Value storageConverter_boolean(const std::string& name, const Value& value);
+  Value storageConverter_enum(const std::string& name, const Value& value);
+  Value storageConverter_color(const std::string& name, const Value& value);
+  Value storageConverter_hexcolor(const std::string& name, const Value& value);
+  Value storageConverter_font(const std::string& name, const Value& value);
+
+ protected:
+  // For a derived class with its own class-level values.
+  UserPrefs(const UserPrefsClass& klass, const UserPrefsArgs& args);
+
+ private:
+  void Construct(const UserPrefsClass& klass, const UserPrefsArgs& args);
+  void BuildConverters();
+  void SetSchema(const Value& allowed, const Value& order, const Value& enums,
+                 const Value& deprecated);
+  void SetHeld(const std::string& name, Value value);
+  void ReadFile();
+  void ReadRegistry();
+  void WriteFile();
+  void WriteRegistry(const std::vector<std::string>& value_names);
+  // The text form of `name`'s value as its storage converter makes it.
+  std::string StoredText(const std::string& name) const;
+  const Value* EnumEntries(const std::string& name) const;
+
+  std::string class_name_;
+  std::string registry_marker_;
+  Value allowed_values_;
+  Value enum_values_;
+  std::vector<std::string> order_;
+  std::vector<std::string> deprecated_;
+  std::set<std::string, std::less<>> deprecated_set_;
+  std::vector<std::pair<std::string, AllowedEntry>> allowed_;
+  std::map<std::string, size_t, std::less<>> allowed_index_;
+  std::map<std::string, Value, std::less<>> enum_index_;
+
+  std::vector<Item> items_;
+  std::map<std::string, size_t, std::less<>> item_index_;
+
+  std::string storage_name_;
+  bool read_flag_ = false;
+  std::string registry_key_name_;
+  bool key_open_ = false;
+  std::unique_ptr<RegistryStorage> registry_;
+};
+
+}  // namespace velmora::prefs
