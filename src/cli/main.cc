@@ -10,6 +10,8 @@ const std::vector<Subcommand>& Subcommands() {
   static const std::vector<Subcommand> kTable = {
       {{"number"}, "TEXT", "the number text form of a decimal number", RunNumber},
       {{"guid", "new"}, "", "a new GUID in registry form", RunGuidNew},
+      {{"guid", "compress"}, "TEXT", "the compressed form (26 symbols) of a GUID", RunGuidCompress},
+      {{"guid", "expand"}, "TEXT", "the GUID text of a compressed GUID", RunGuidExpand},
   };
   return kTable;
 }
