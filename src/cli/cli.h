@@ -37,7 +37,10 @@ const std::vector<Subcommand>& Subcommands();
 // Subcommands, one function each, grouped by module in their own files.
 int RunNumber(const Args& args);
 int RunGuidNew(const Args& args);
+int RunPickle(const Args& args);
 int RunGuidCompress(const Args& args);
 int RunGuidExpand(const Args& args);
+int RunFontParse(const Args& args);
+int RunFontPrint(const Args& args);
 
 }  // namespace velmora::cli

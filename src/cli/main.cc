@@ -10,8 +10,11 @@ const std::vector<Subcommand>& Subcommands() {
   static const std::vector<Subcommand> kTable = {
       {{"number"}, "TEXT", "the number text form of a decimal number", RunNumber},
       {{"guid", "new"}, "", "a new GUID in registry form", RunGuidNew},
+      {{"pickle"}, "FILE", "decode any pickle that the system accepts (value JSON)", RunPickle},
       {{"guid", "compress"}, "TEXT", "the compressed form (26 symbols) of a GUID", RunGuidCompress},
       {{"guid", "expand"}, "TEXT", "the GUID text of a compressed GUID", RunGuidExpand},
+      {{"font", "parse"}, "TEXT", "the value of a font literal, as value JSON", RunFontParse},
+      {{"font", "print"}, "VALUE.json", "the font literal of a value given as value JSON", RunFontPrint},
   };
   return kTable;
 }

@@ -324,6 +324,14 @@ void DictData::AppendNew(Value key, Value value) {
   if (indexed_) index_.emplace(items_.back().first, items_.size() - 1);
 }
 
+std::vector<DictData::Item> DictData::TakeItems() {
+  std::vector<Item> taken = std::move(items_);
+  items_.clear();
+  index_.clear();
+  indexed_ = false;
+  return taken;
+}
+
 bool DictData::Erase(const Value& key) {
   for (size_t i = 0; i < items_.size(); ++i) {
     if (items_[i].first == key) {

@@ -126,6 +126,10 @@ class DictData {
   void AppendNew(Value key, Value value);
   bool Erase(const Value& key);
   void Reserve(size_t n) { items_.reserve(n); }
+  size_t capacity() const { return items_.capacity(); }
+  // Moves every pair out and leaves the dictionary empty (lets a caller take
+  // apart a deep or self-containing structure without recursion).
+  std::vector<Item> TakeItems();
 
  private:
   void BuildIndex() const;

@@ -1,0 +1,687 @@
+// The safe pickle reader: one loop over the opcodes with an explicit stack,
+// so nesting never becomes recursion, and a running count of the memory it
+// builds, so a hostile stream is refused before it can exhaust memory.
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "common/text.h"
+#include "pickle/internal/bigint.h"
+#include "pickle/internal/opcodes.h"
+#include "pickle/internal/text_codecs.h"
+#include "pickle/pickle.h"
+#include "platform/file_system.h"
+
+namespace velmora::pickle {
+
+namespace {
+
+std::string FormatDecodeError(const std::string& problem, const std::string& opcode, size_t offset,
+                              const std::string& file) {
+  std::string out = file.empty() ? "" : file + ": ";
+  out += opcode.empty() ? "offset " : opcode + " at offset ";
+  return out + std::to_string(offset) + ": " + problem;
+}
+
+}  // namespace
+
+DecodeError::DecodeError(std::string problem, std::string opcode, size_t offset, std::string file)
+    : std::runtime_error(FormatDecodeError(problem, opcode, offset, file)),
+      problem_(std::move(problem)),
+      opcode_(std::move(opcode)),
+      offset_(offset),
+      file_(std::move(file)) {}
+
+namespace {
+
+using namespace internal;
+
+// A stack or memo entry: the object and how deeply its containers nest
+// (0 for scalars). The memo marks an empty slot with kAbsent.
+struct Item {
+  Value value;
+  uint32_t depth = 0;
+};
+constexpr uint32_t kAbsent = UINT32_MAX;
+
+// Approximate heap cost of what the reader builds, for the memory budget.
+constexpr size_t kContainerCost = 64;  // shared block, vector header, allocator overhead
+constexpr size_t kDictCost = 160;      // DictData with its (empty) hash index
+constexpr size_t kIndexNodeCost = sizeof(Value) + 32;  // a dict's hash index entry
+constexpr size_t kSmallString = 15;    // held inline by std::string
+
+size_t PayloadCost(const Value& v) {
+  if (!v.IsString()) return 0;
+  size_t n = v.AsString().size();
+  return n > kSmallString ? n + 17 : 0;
+}
+
+bool IsMutableContainer(const Value& v) { return v.IsList() || v.IsDict(); }
+bool IsContainer(const Value& v) { return v.IsSequence() || v.IsDict(); }
+
+const char* KindName(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::kNull: return "None";
+    case Value::Kind::kBool: return "a boolean";
+    case Value::Kind::kInt: return "an integer";
+    case Value::Kind::kFloat: return "a float";
+    case Value::Kind::kBytes: return "a byte text";
+    case Value::Kind::kText: return "a Unicode text";
+    case Value::Kind::kTuple: return "a tuple";
+    case Value::Kind::kList: return "a list";
+    case Value::Kind::kDict: return "a dictionary";
+  }
+  return "a value";
+}
+
+// Takes apart everything reachable from `work` without recursion. Used when
+// decoding fails: what was built may nest deeply or contain itself, which
+// plain destruction would recurse through or leak.
+void Dismantle(std::vector<Value> work) {
+  while (!work.empty()) {
+    Value v = std::move(work.back());
+    work.pop_back();
+    if (v.IsSequence()) {
+      ValueVector& items = v.MutableItems();
+      for (Value& item : items)
+        if (IsContainer(item)) work.push_back(std::move(item));
+      items.clear();
+    } else if (v.IsDict()) {
+      for (auto& [key, value] : v.MutableDict().TakeItems()) {
+        if (IsContainer(key)) work.push_back(std::move(key));
+        if (IsContainer(value)) work.push_back(std::move(value));
+      }
+    }
+  }
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view input)
+      : in_(reinterpret_cast<const unsigned char*>(input.data())),
+        size_(input.size()),
+        budget_(input.size() > (SIZE_MAX - kMemoryFloor) / kMemoryFactor
+                    ? SIZE_MAX
+                    : input.size() * kMemoryFactor + kMemoryFloor) {}
+
+  Value Run() {
+    try {
+      return Loop();
+    } catch (...) {
+      std::vector<Value> work;
+      work.reserve(stack_.size() + memo_.size() + 1);
+      for (Item& item : stack_) work.push_back(std::move(item.value));
+      for (Item& item : memo_) work.push_back(std::move(item.value));
+      work.push_back(std::move(result_));
+      stack_.clear();
+      memo_.clear();
+      Dismantle(std::move(work));
+      throw;
+    }
+  }
+
+ private:
+  // ---- errors and the memory budget ----
+
+  [[noreturn]] void Fail(const std::string& problem) const {
+    throw DecodeError(problem, OpcodeName(op_), op_offset_);
+  }
+  [[noreturn]] void FailOverBudget() const {
+    Fail("needs more memory than " + std::to_string(kMemoryFactor) +
+         " times the input size allows");
+  }
+  void Charge(size_t bytes) {
+    if (bytes > budget_ - used_) [[unlikely]]
+      FailOverBudget();
+    used_ += bytes;
+  }
+  // Grows `vec` to hold `extra` more elements, charging for the new capacity.
+  template <typename T>
+  void Reserve(std::vector<T>& vec, size_t extra) {
+    size_t need = vec.size() + extra;
+    if (need <= vec.capacity()) return;
+    size_t cap = std::max(need, vec.capacity() * 2);
+    Charge((cap - vec.capacity()) * sizeof(T));
+    vec.reserve(cap);
+  }
+
+  // ---- input ----
+
+  size_t Left() const { return size_ - pos_; }
+  const unsigned char* Take(size_t n, const char* what) {
+    if (n > Left()) [[unlikely]] {
+      Fail(std::string(what) + " of " + std::to_string(n) + " bytes runs past the end of input (" +
+           std::to_string(Left()) + " left)");
+    }
+    const unsigned char* p = in_ + pos_;
+    pos_ += n;
+    return p;
+  }
+  uint32_t ReadU8() { return *Take(1, "argument"); }
+  uint32_t ReadU16() {
+    const unsigned char* p = Take(2, "argument");
+    return p[0] | (uint32_t{p[1]} << 8);
+  }
+  uint32_t ReadU32() {
+    const unsigned char* p = Take(4, "argument");
+    return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+  }
+  // One text line of the argument, without its LF and a CR before it.
+  std::string_view Line() {
+    const void* nl = std::memchr(in_ + pos_, '\n', Left());
+    if (nl == nullptr) Fail("argument line runs past the end of input (no line feed)");
+    size_t end = static_cast<const unsigned char*>(nl) - in_;
+    std::string_view line(reinterpret_cast<const char*>(in_ + pos_), end - pos_);
+    pos_ = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+  }
+
+  // ---- stack ----
+
+  size_t Fence() const { return marks_.empty() ? 0 : marks_.back(); }
+  void Push(Value value, uint32_t depth) {
+    if (stack_.size() == stack_.capacity()) Reserve(stack_, 1);
+    stack_.push_back(Item{std::move(value), depth});
+  }
+  // Pushes a newly made scalar, charging its slot and text.
+  void PushNew(Value value) {
+    Charge(PayloadCost(value));
+    Push(std::move(value), 0);
+  }
+  void PushContainer(Value value, uint32_t depth, size_t cost) {
+    CheckDepth(depth);
+    Charge(cost);
+    Push(std::move(value), depth);
+  }
+  void NeedItems(size_t n) const {
+    if (stack_.size() - Fence() < n) [[unlikely]]
+      Fail("stack underflow");
+  }
+  Item Pop() {
+    NeedItems(1);
+    Item item = std::move(stack_.back());
+    stack_.pop_back();
+    return item;
+  }
+  // Removes the innermost MARK; returns the stack position it stood at.
+  size_t PopMark() {
+    if (marks_.empty()) Fail("no MARK before it");
+    size_t mark = marks_.back();
+    marks_.pop_back();
+    return mark;
+  }
+  void CheckDepth(uint32_t depth) const {
+    if (depth > kMaxNesting) [[unlikely]]
+      Fail("containers nested deeper than " + std::to_string(kMaxNesting) + " levels");
+  }
+
+  // ---- building objects ----
+
+  // The items from stack position `from` to the top, moved into a vector.
+  ValueVector TakeItems(size_t from, uint32_t& depth) {
+    ValueVector items;
+    items.reserve(stack_.size() - from);
+    depth = 0;
+    for (size_t i = from; i < stack_.size(); ++i) {
+      depth = std::max(depth, stack_[i].depth);
+      items.push_back(std::move(stack_[i].value));
+    }
+    stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(from), stack_.end());
+    return items;
+  }
+  void BuildSequence(size_t from, bool tuple) {
+    uint32_t depth;
+    size_t n = stack_.size() - from;
+    ValueVector items = TakeItems(from, depth);
+    Value v = tuple ? Value::Tuple(std::move(items)) : Value::List(std::move(items));
+    PushContainer(std::move(v), depth + 1, kContainerCost + n * sizeof(Value));
+  }
+  void AppendItems(size_t target, size_t from) {
+    Item& list = stack_[target];
+    if (!list.value.IsList()) Fail(std::string("target is ") + KindName(list.value) + ", not a list");
+    ValueVector& items = list.value.MutableItems();
+    size_t n = stack_.size() - from;
+    if (items.size() + n > items.capacity()) {
+      size_t cap = std::max(items.size() + n, items.capacity() * 2);
+      Charge((cap - items.capacity()) * sizeof(Value));
+      items.reserve(cap);
+    }
+    uint32_t depth = list.depth;
+    for (size_t i = from; i < stack_.size(); ++i) {
+      depth = std::max(depth, stack_[i].depth + 1);
+      items.push_back(std::move(stack_[i].value));
+    }
+    CheckDepth(depth);
+    list.depth = depth;
+    stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(from), stack_.end());
+  }
+  void SetItems(size_t target, size_t from) {
+    if ((stack_.size() - from) % 2 != 0) Fail("odd number of items for the dictionary");
+    Item& dict = stack_[target];
+    if (!dict.value.IsDict()) Fail(std::string("target is ") + KindName(dict.value) + ", not a dictionary");
+    DictData& data = dict.value.MutableDict();
+    size_t n = (stack_.size() - from) / 2;
+    if (data.size() + n > data.capacity()) {
+      size_t cap = std::max(data.size() + n, data.capacity() * 2);
+      Charge((cap - data.capacity()) * sizeof(DictData::Item));
+      data.Reserve(cap);
+    }
+    uint32_t depth = dict.depth;
+    for (size_t i = from; i < stack_.size(); i += 2) {
+      Item& key = stack_[i];
+      Item& value = stack_[i + 1];
+      CheckHashable(key.value);
+      depth = std::max({depth, key.depth + 1, value.depth + 1});
+      Charge(kIndexNodeCost + PayloadCost(key.value));
+      data.Set(key.value, std::move(value.value));
+    }
+    CheckDepth(depth);
+    dict.depth = depth;
+    stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(from), stack_.end());
+  }
+  // Dictionary keys must be hashable as in Python: no lists or dictionaries,
+  // also not inside a tuple.
+  void CheckHashable(const Value& key) {
+    if (!IsContainer(key)) return;
+    std::vector<const Value*> todo{&key};
+    while (!todo.empty()) {
+      const Value* v = todo.back();
+      todo.pop_back();
+      if (IsMutableContainer(*v))
+        Fail(std::string("unhashable dictionary key (") + KindName(*v) + ")");
+      if (v->IsTuple())
+        for (const Value& item : v->Items()) todo.push_back(&item);
+    }
+  }
+
+  // ---- memo ----
+
+  void Put(uint64_t index) {
+    NeedItems(1);
+    if (index >= memo_.size()) {
+      if (index >= (budget_ - used_) / sizeof(Item)) FailOverBudgetMemo(index);
+      Reserve(memo_, index + 1 - memo_.size());
+      memo_.resize(index + 1, Item{Value(), kAbsent});
+    }
+    const Item& top = stack_.back();
+    Charge(PayloadCost(top.value));
+    memo_[index] = top;
+  }
+  [[noreturn]] void FailOverBudgetMemo(uint64_t index) const {
+    Fail("memo index " + std::to_string(index) + " needs more memory than " +
+         std::to_string(kMemoryFactor) + " times the input size allows");
+  }
+  void Get(uint64_t index) {
+    if (index >= memo_.size() || memo_[index].depth == kAbsent)
+      Fail("memo has no entry " + std::to_string(index));
+    PushCopy(memo_[index]);
+  }
+  // Pushes another handle to `item`'s object (GET, DUP). A list or dict held
+  // twice may later be changed through one handle, so the nesting and self-
+  // containment of the result are checked once at the end.
+  void PushCopy(const Item& item) {
+    if (IsMutableContainer(item.value)) shared_ = true;
+    Charge(PayloadCost(item.value));
+    Push(item.value, item.depth);
+  }
+  uint64_t LineIndex() {
+    std::string_view line = Line();
+    uint64_t index = 0;
+    auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), index);
+    if (ec == std::errc::result_out_of_range) return UINT64_MAX;
+    if (line.empty() || ec != std::errc() || end != line.data() + line.size())
+      Fail("memo index is not a number");
+    return index;
+  }
+
+  // ---- scalars ----
+
+  void PushBytes(const unsigned char* p, size_t n) {
+    PushNew(Value::Bytes(std::string(reinterpret_cast<const char*>(p), n)));
+  }
+  void PushUtf8(const unsigned char* p, size_t n) {
+    std::string_view s(reinterpret_cast<const char*>(p), n);
+    if (!IsValidUtf8(s)) Fail("text is not valid UTF-8");
+    PushNew(Value::Text(std::string(s)));
+  }
+  void PushIntText(std::string_view digits_text, bool long_form) {
+    std::string_view t = digits_text;
+    if (long_form && !t.empty() && t.back() == 'L') t.remove_suffix(1);
+    std::string_view digits = t;
+    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+    if (digits.size() > kMaxIntDigits) {
+      Fail("integer of " + std::to_string(digits.size()) + " digits exceeds the limit of " +
+           std::to_string(kMaxIntDigits) + " digits");
+    }
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+      Fail("not a decimal integer: '" + std::string(digits_text.substr(0, 40)) + "'");
+    bool negative = t[0] == '-';
+    PushNew(Value::IntFromDecimal((negative ? "-" : "") + std::string(digits)));
+  }
+  void PushBinaryLong(size_t n) {
+    // 1786 bytes hold about 4300 decimal digits; the exact digit count is
+    // checked after the (quadratic) conversion, which this bound keeps small.
+    if (n > kMaxIntDigits * 10 / 24 + 8) {
+      Fail("integer of " + std::to_string(n) + " bytes exceeds the limit of " +
+           std::to_string(kMaxIntDigits) + " digits");
+    }
+    const unsigned char* p = Take(n, "integer");
+    std::string decimal = TwosComplementToDecimal(std::string_view(reinterpret_cast<const char*>(p), n));
+    if (decimal.size() - (decimal[0] == '-') > kMaxIntDigits)
+      Fail("integer exceeds the limit of " + std::to_string(kMaxIntDigits) + " digits");
+    PushNew(Value::IntFromDecimal(decimal));
+  }
+  void PushFloatText(std::string_view text) {
+    std::string_view t = text;
+    if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+    double d = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
+    // Out-of-range texts become inf or 0, as Python's float() makes them.
+    if (ec == std::errc::result_out_of_range) {
+      d = std::strtod(std::string(t).c_str(), nullptr);
+    } else if (ec != std::errc() || end != t.data() + t.size() || t.empty()) {
+      Fail("not a float: '" + std::string(text.substr(0, 40)) + "'");
+    }
+    PushNew(Value::Float(d));
+  }
+  void PushBinFloat() {
+    const unsigned char* p = Take(8, "argument");
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits = (bits << 8) | p[i];
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    PushNew(Value::Float(d));
+  }
+  void PushQuotedString(std::string_view line) {
+    if (line.size() < 2 || line.front() != line.back() || (line[0] != '\'' && line[0] != '"'))
+      Fail("argument is not a quoted string");
+    std::string out;
+    std::string problem = DecodeStringEscape(line.substr(1, line.size() - 2), out);
+    if (!problem.empty()) Fail(problem);
+    PushNew(Value::Bytes(std::move(out)));
+  }
+  void PushRawUnicode(std::string_view line) {
+    std::string out;
+    std::string problem = DecodeRawUnicodeEscape(line, out);
+    if (!problem.empty()) Fail(problem);
+    PushNew(Value::Text(std::move(out)));
+  }
+
+  // ---- the two calls CPython 3 writes byte texts with ----
+
+  void Global() {
+    std::string module(Line());
+    std::string name(Line());
+    bool builtins = module == "__builtin__" || module == "builtins";
+    if (module == "_codecs" && name == "encode") {
+      saw_global_ = true;
+      Push(encode_marker_, 1);
+    } else if (builtins && name == "bytes") {
+      saw_global_ = true;
+      Push(bytes_marker_, 1);
+    } else {
+      Fail("refused '" + DisplayText(module.substr(0, 80)) + " " + DisplayText(name.substr(0, 80)) +
+           "': the reader imports nothing");
+    }
+  }
+  void Reduce() {
+    NeedItems(2);
+    Item args = Pop();
+    Item callable = Pop();
+    const void* id = callable.value.ContainerId();
+    if (id != nullptr && id == encode_marker_.ContainerId()) {
+      const ValueVector* a = args.value.IsTuple() ? &args.value.Items() : nullptr;
+      if (a == nullptr || a->size() != 2 || !(*a)[0].IsText() || !(*a)[1].IsText() ||
+          (*a)[1].AsString() != "latin1")
+        Fail("_codecs.encode is read only as encode(text, 'latin1')");
+      std::string bytes;
+      if (!Utf8ToLatin1((*a)[0].AsString(), bytes))
+        Fail("_codecs.encode text has characters above U+00FF");
+      PushNew(Value::Bytes(std::move(bytes)));
+    } else if (id != nullptr && id == bytes_marker_.ContainerId()) {
+      if (!args.value.IsTuple() || !args.value.Items().empty())
+        Fail("bytes is read only as bytes() with no arguments");
+      PushNew(Value::Bytes(""));
+    } else {
+      Fail("refused: the reader calls nothing but _codecs.encode(text, 'latin1') and bytes()");
+    }
+  }
+
+  // ---- the loop ----
+
+  Value Loop() {
+    for (;;) {
+      if (pos_ >= size_) [[unlikely]] {
+        op_offset_ = pos_;
+        throw DecodeError("stream ends without STOP", "", pos_);
+      }
+      op_offset_ = pos_;
+      op_ = in_[pos_++];
+      switch (op_) {
+        case kMark:
+          if (marks_.size() == marks_.capacity()) Reserve(marks_, 1);
+          marks_.push_back(stack_.size());
+          break;
+        case kStop:
+          return Stop();
+        case kPop:
+          if (!marks_.empty() && marks_.back() == stack_.size()) {
+            marks_.pop_back();  // a POP right after MARK drops the mark, as CPython does
+          } else {
+            Pop();
+          }
+          break;
+        case kPopMark:
+          stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(PopMark()), stack_.end());
+          break;
+        case kDup:
+          NeedItems(1);
+          PushCopy(Item(stack_.back()));
+          break;
+        case kNone: PushNew(Value()); break;
+        case kNewTrue: PushNew(Value::Bool(true)); break;
+        case kNewFalse: PushNew(Value::Bool(false)); break;
+        case kInt: {
+          std::string_view line = Line();
+          if (line == "01" || line == "00") {
+            PushNew(Value::Bool(line == "01"));
+          } else {
+            PushIntText(line, false);
+          }
+          break;
+        }
+        case kBinInt: PushNew(Value::Int(static_cast<int32_t>(ReadU32()))); break;
+        case kBinInt1: PushNew(Value::Int(ReadU8())); break;
+        case kBinInt2: PushNew(Value::Int(ReadU16())); break;
+        case kLong: PushIntText(Line(), true); break;
+        case kLong1: PushBinaryLong(ReadU8()); break;
+        case kLong4: {
+          int32_t n = static_cast<int32_t>(ReadU32());
+          if (n < 0) Fail("negative length");
+          PushBinaryLong(static_cast<size_t>(n));
+          break;
+        }
+        case kFloat: PushFloatText(Line()); break;
+        case kBinFloat: PushBinFloat(); break;
+        case kString: PushQuotedString(Line()); break;
+        case kBinString: {
+          int32_t n = static_cast<int32_t>(ReadU32());
+          if (n < 0) Fail("negative length");
+          PushBytes(Take(static_cast<size_t>(n), "declared length"), static_cast<size_t>(n));
+          break;
+        }
+        case kShortBinString: {
+          size_t n = ReadU8();
+          PushBytes(Take(n, "declared length"), n);
+          break;
+        }
+        case kUnicode: PushRawUnicode(Line()); break;
+        case kBinUnicode: {
+          size_t n = ReadU32();
+          PushUtf8(Take(n, "declared length"), n);
+          break;
+        }
+        case kEmptyTuple: PushContainer(Value::Tuple({}), 1, kContainerCost); break;
+        case kTuple1:
+        case kTuple2:
+        case kTuple3: {
+          size_t n = op_ - kTuple1 + 1;
+          NeedItems(n);
+          BuildSequence(stack_.size() - n, true);
+          break;
+        }
+        case kTuple: BuildSequence(PopMark(), true); break;
+        case kEmptyList: PushContainer(Value::List({}), 1, kContainerCost); break;
+        case kList: BuildSequence(PopMark(), false); break;
+        case kEmptyDict: PushContainer(Value::NewDict(), 1, kDictCost); break;
+        case kDict: {
+          size_t mark = PopMark();
+          Value dict = Value::NewDict();
+          Charge(kDictCost);
+          if (stack_.size() == stack_.capacity()) Reserve(stack_, 1);
+          stack_.insert(stack_.begin() + static_cast<std::ptrdiff_t>(mark), Item{std::move(dict), 1});
+          SetItems(mark, mark + 1);
+          break;
+        }
+        case kAppend:
+          NeedItems(2);
+          AppendItems(stack_.size() - 2, stack_.size() - 1);
+          break;
+        case kAppends: {
+          size_t mark = PopMark();
+          if (mark == 0 || mark <= Fence()) Fail("stack underflow (no list before the MARK)");
+          AppendItems(mark - 1, mark);
+          break;
+        }
+        case kSetItem:
+          NeedItems(3);
+          SetItems(stack_.size() - 3, stack_.size() - 2);
+          break;
+        case kSetItems: {
+          size_t mark = PopMark();
+          if (mark == 0 || mark <= Fence()) Fail("stack underflow (no dictionary before the MARK)");
+          SetItems(mark - 1, mark);
+          break;
+        }
+        case kPut: Put(LineIndex()); break;
+        case kBinPut: Put(ReadU8()); break;
+        case kLongBinPut: Put(ReadU32()); break;
+        case kGet: Get(LineIndex()); break;
+        case kBinGet: Get(ReadU8()); break;
+        case kLongBinGet: Get(ReadU32()); break;
+        case kProto: {
+          uint32_t proto = ReadU8();
+          if (proto > 2) Fail("protocol " + std::to_string(proto) + " is not read (only 0 to 2)");
+          break;
+        }
+        case kGlobal: Global(); break;
+        case kReduce: Reduce(); break;
+        default:
+          if (IsLaterProtocolOpcode(op_)) Fail("refused: an opcode of protocol 3 or later");
+          Fail("refused: the reader builds plain data only");
+      }
+    }
+  }
+
+  Value Stop() {
+    result_ = Pop().value;
+    if (shared_ || saw_global_) Validate();
+    memo_.clear();
+    stack_.clear();
+    return std::move(result_);
+  }
+
+  // ---- the final check of a stream that shared a list or dictionary ----
+
+  // Walks the result, then whatever else the memo and stack hold, once per
+  // container: refuses a container that holds itself, nesting deeper than
+  // kMaxNesting, and a GLOBAL left in the result instead of being called.
+  void Validate() {
+    std::unordered_map<const void*, uint32_t> depth_of;  // kAbsent while on the path
+    Walk(result_, true, depth_of);
+    for (const Item& item : memo_) Walk(item.value, false, depth_of);
+    for (const Item& item : stack_) Walk(item.value, false, depth_of);
+  }
+  void Walk(const Value& root, bool in_result, std::unordered_map<const void*, uint32_t>& depth_of) {
+    if (!IsContainer(root) || depth_of.count(root.ContainerId())) return;
+    struct Frame {
+      const Value* value;
+      size_t next;
+      uint32_t depth;
+    };
+    std::vector<Frame> path;
+    auto enter = [&](const Value& v) {
+      const void* id = v.ContainerId();
+      if (in_result && (id == encode_marker_.ContainerId() || id == bytes_marker_.ContainerId()))
+        Fail("a GLOBAL is left in the object instead of being called by REDUCE");
+      auto [it, fresh] = depth_of.try_emplace(id, kAbsent);
+      if (!fresh) {
+        if (it->second == kAbsent) Fail("the object contains itself");
+        return it->second;
+      }
+      if (path.size() >= kMaxNesting) CheckDepth(kMaxNesting + 1);
+      path.push_back(Frame{&v, 0, 1});
+      return kAbsent;
+    };
+    enter(root);
+    while (!path.empty()) {
+      Frame& frame = path.back();
+      const Value& v = *frame.value;
+      size_t count = v.IsDict() ? 2 * v.Dict().size() : v.Items().size();
+      if (frame.next == count) {
+        uint32_t depth = frame.depth;
+        depth_of[v.ContainerId()] = depth;
+        path.pop_back();
+        if (!path.empty()) path.back().depth = std::max(path.back().depth, depth + 1);
+        CheckDepth(depth);
+        continue;
+      }
+      size_t i = frame.next++;
+      const Value& child = v.IsDict() ? (i % 2 == 0 ? v.Dict().items()[i / 2].first
+                                                     : v.Dict().items()[i / 2].second)
+                                      : v.Items()[i];
+      if (!IsContainer(child)) continue;
+      size_t parent = path.size() - 1;
+      uint32_t known = enter(child);  // may grow `path`
+      if (known != kAbsent) path[parent].depth = std::max(path[parent].depth, known + 1);
+    }
+  }
+
+  const unsigned char* in_;
+  size_t size_;
+  size_t pos_ = 0;
+  size_t budget_;
+  size_t used_ = 0;
+  size_t op_offset_ = 0;
+  unsigned char op_ = 0;
+  std::vector<Item> stack_;
+  std::vector<size_t> marks_;
+  std::vector<Item> memo_;
+  Value result_;
+  bool shared_ = false;      // a list or dict was fetched again (GET, DUP)
+  bool saw_global_ = false;  // one of the markers below was pushed
+  // Stand-ins for the two callables; told apart by their identity.
+  Value encode_marker_ = Value::Tuple({});
+  Value bytes_marker_ = Value::Tuple({});
+};
+
+}  // namespace
+
+Value Decode(std::string_view bytes) { return Reader(bytes).Run(); }
+
+Value DecodeFile(const std::string& path) {
+  std::string bytes = platform::Fs().ReadFile(path);
+  try {
+    return Decode(bytes);
+  } catch (const DecodeError& e) {
+    throw DecodeError(e.problem(), e.opcode(), e.offset(), path);
+  }
+}
+
+}  // namespace velmora::pickle
