@@ -82,7 +82,11 @@ Value JsonToValue(const OrderedJson& json) {
     return Value::List(std::move(items));
   }
   if (json.is_object() && json.size() == 1) {
-    const auto& [key, inner] = *json.items().begin();
+    // Not through items(): its iterator dereferences to itself, so a reference
+    // to a member of a temporary iterator dangles.
+    auto member = json.begin();
+    const std::string& key = member.key();
+    const OrderedJson& inner = member.value();
     if (key == "int" && inner.is_string()) return Value::IntFromDecimal(inner.get<std::string>());
     if (key == "float" && inner.is_string()) {
       std::string t = inner.get<std::string>();
