@@ -1,0 +1,15 @@
+#include "prefs/errors.h"
+
+namespace velmora::prefs {
+
+ValueError::ValueError(const std::string& message, const std::string& detail)
+    : Error(detail.empty() ? message : message + "\n" + detail),
+      message_(message),
+      detail_(detail) {}
+
+ParseError::ParseError(const std::string& line, const std::string& storage_name)
+    : Error("Could not parse line \"" + line + "\" in " + storage_name + "."),
+      line_(line),
+      storage_name_(storage_name) {}
+
+}  // namespace velmora::prefs

@@ -1,0 +1,504 @@
+#include "prefs/user_prefs.h"
+
+#include <cstdlib>
+
+#include "common/text.h"
+#include "platform/file_system.h"
+#include "platform/system.h"
+#include "prefs/base64.h"
+#include "prefs/converters.h"
+#include "prefs/font_literal.h"
+
+namespace velmora::prefs {
+
+namespace {
+
+// Python's truth value: "given and not empty".
+bool Given(const Value& v) {
+  if (v.IsNull()) return false;
+  if (v.IsString()) return !v.AsString().empty();
+  if (v.IsSequence()) return !v.Items().empty();
+  if (v.IsDict()) return !v.Dict().empty();
+  return true;
+}
+
+// A preference name held in a schema value (byte or Unicode text).
+std::string NameText(const Value& v) { return v.IsString() ? v.AsString() : TextForm(v); }
+
+std::vector<std::string> NamesOf(const Value& seq, const char* what) {
+  std::vector<std::string> names;
+  if (seq.IsNull()) return names;
+  if (!seq.IsSequence()) throw Error(std::string(what) + " must be a sequence of names");
+  for (const Value& v : seq.Items()) names.push_back(NameText(v));
+  return names;
+}
+
+std::string Replaced(std::string s, char from, char to) {
+  for (char& c : s)
+    if (c == from) c = to;
+  return s;
+}
+
+bool IsTruthyFlag(const Value& v) {
+  if (v.IsString()) return !v.AsString().empty();
+  if (v.IsNull()) return false;
+  return BooleanOf(v).AsInt() != 0;
+}
+
+AllowedEntry TakeEntryApart(const std::string& name, const Value& entry) {
+  if (!entry.IsSequence() || entry.Items().size() < 3 || !entry.Items()[0].IsString())
+    throw Error("Invalid allowed-values entry for " + name + ": " + FontLiteralText(entry));
+  const ValueVector& fields = entry.Items();
+  AllowedEntry out;
+  out.type = fields[0].AsString();
+  out.default_value = fields[1];
+  out.comment = NameText(fields[2]);
+  out.locked = fields.size() > 3 && IsTruthyFlag(fields[3]);
+  out.entry = entry;
+  return out;
+}
+
+// Line feeds become CR LF: every file the system writes ends its lines so.
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+bool IsBase64Line(std::string_view line) {
+  size_t pad = line.find('=');
+  if (pad == 0) return false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    bool data = std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/';
+    if (i < pad ? !data : c != '=') return false;
+  }
+  return true;
+}
+
+// Sets storeOnChange to 0 for a scope and restores it, also on an error.
+class StoreOnChangeSuspended {
+ public:
+  explicit StoreOnChangeSuspended(int& flag) : flag_(flag), saved_(flag) { flag_ = 0; }
+  ~StoreOnChangeSuspended() { flag_ = saved_; }
+  StoreOnChangeSuspended(const StoreOnChangeSuspended&) = delete;
+  StoreOnChangeSuspended& operator=(const StoreOnChangeSuspended&) = delete;
+
+ private:
+  int& flag_;
+  int saved_;
+};
+
+}  // namespace
+
+UserPrefs::UserPrefs(const UserPrefsArgs& args) { Construct(UserPrefsClass{}, args); }
+
+UserPrefs::UserPrefs(const UserPrefsClass& klass, const UserPrefsArgs& args) {
+  Construct(klass, args);
+}
+
+UserPrefs::~UserPrefs() = default;
+
+void UserPrefs::Construct(const UserPrefsClass& klass, const UserPrefsArgs& args) {
+  // 1. Converter tables and the reporter.
+  BuildConverters();
+  saywhy = args.saywhy;
+  class_name_ = klass.name;
+  registry_marker_ = klass.REGISTRY;
+  storeOnChange = klass.storeOnChange;
+  // 2. Arguments given and not empty replace the class-level values.
+  SetSchema(Given(args.withallowedValues) ? args.withallowedValues : klass.allowedValues,
+            Given(args.withorder) ? args.withorder : klass.order,
+            Given(args.withenumValues) ? args.withenumValues : klass.enumValues,
+            Given(args.withdeprecated) ? args.withdeprecated : klass.deprecated);
+  // 3. Every name with its default, nothing written.
+  for (const auto& [name, entry] : allowed_) SetHeld(name, entry.default_value);
+  // 4. Storage name; a file named like the registry marker selects the registry.
+  storage_name_ = args.filename.empty() ? getPrefsStorageName() : args.filename;
+  if (storage_name_ == registry_marker_ && registry_key_name_.empty())
+    registry_key_name_ = kRegistryKeyName;
+  // 5-7. Defaults, the read, and a write when nothing was read.
+  initializeDefaults();
+  readValuesFromStorage();
+  if (!read_flag_) writeValuesToStorage();
+}
+
+void UserPrefs::SetSchema(const Value& allowed, const Value& order, const Value& enums,
+                          const Value& deprecated) {
+  allowed_values_ = allowed.IsNull() ? Value::NewDict() : allowed;
+  if (!allowed_values_.IsDict()) throw Error("allowed values must be a dictionary");
+  for (const auto& [key, entry] : allowed_values_.Dict().items()) {
+    std::string name = NameText(key);
+    if (allowed_index_.count(name)) continue;  // a byte and a Unicode key of one name
+    allowed_index_.emplace(name, allowed_.size());
+    allowed_.emplace_back(name, TakeEntryApart(name, entry));
+  }
+  order_ = NamesOf(order, "order");
+  enum_values_ = enums.IsNull() ? Value::NewDict() : enums;
+  if (!enum_values_.IsDict()) throw Error("enumerations must be a dictionary");
+  for (const auto& [key, entries] : enum_values_.Dict().items())
+    enum_index_.emplace(NameText(key), entries);
+  deprecated_ = NamesOf(deprecated, "deprecated names");
+  deprecated_set_.insert(deprecated_.begin(), deprecated_.end());
+}
+
+void UserPrefs::BuildConverters() {
+  using Member = Value (UserPrefs::*)(const std::string&, const Value&);
+  auto bind = [this](Member m) {
+    return [this, m](const std::string& name, const Value& value) { return (this->*m)(name, value); };
+  };
+  read_converters = {
+      {"string", bind(&UserPrefs::readConverter_string)},
+      {"password", bind(&UserPrefs::readConverter_password)},
+      {"text", bind(&UserPrefs::readConverter_text)},
+      {"integer", bind(&UserPrefs::readConverter_integer)},
+      {"hex", bind(&UserPrefs::readConverter_hex)},
+      {"float", bind(&UserPrefs::readConverter_float)},
+      {"boolean", bind(&UserPrefs::readConverter_boolean)},
+      {"enum", bind(&UserPrefs::readConverter_enum)},
+      {"color", bind(&UserPrefs::readConverter_color)},
+      {"hexcolor", bind(&UserPrefs::readConverter_hexcolor)},
+      {"font", bind(&UserPrefs::readConverter_font)},
+  };
+  storage_converters = {
+      {"string", bind(&UserPrefs::storageConverter_string)},
+      {"password", bind(&UserPrefs::storageConverter_password)},
+      {"text", bind(&UserPrefs::storageConverter_text)},
+      {"integer", bind(&UserPrefs::storageConverter_integer)},
+      {"hex", bind(&UserPrefs::storageConverter_hex)},
+      {"float", bind(&UserPrefs::storageConverter_float)},
+      {"boolean", bind(&UserPrefs::storageConverter_boolean)},
+      {"enum", bind(&UserPrefs::storageConverter_enum)},
+      {"color", bind(&UserPrefs::storageConverter_color)},
+      {"hexcolor", bind(&UserPrefs::storageConverter_hexcolor)},
+      {"font", bind(&UserPrefs::storageConverter_font)},
+  };
+}
+
+const AllowedEntry* UserPrefs::Entry(std::string_view name) const {
+  auto it = allowed_index_.find(name);
+  return it == allowed_index_.end() ? nullptr : &allowed_[it->second].second;
+}
+
+const Value* UserPrefs::EnumEntries(const std::string& name) const {
+  auto it = enum_index_.find(name);
+  return it == enum_index_.end() ? nullptr : &it->second;
+}
+
+// --- Dictionary operations ----------------------------------------------
+
+const Value* UserPrefs::Find(std::string_view name) const {
+  auto it = item_index_.find(name);
+  return it == item_index_.end() ? nullptr : &items_[it->second].second;
+}
+
+const Value& UserPrefs::Get(std::string_view name) const {
+  const Value* v = Find(name);
+  if (v == nullptr) throw LookupError(std::string(name));
+  return *v;
+}
+
+void UserPrefs::SetHeld(const std::string& name, Value value) {
+  auto it = item_index_.find(name);
+  if (it != item_index_.end()) {
+    items_[it->second].second = std::move(value);
+    return;
+  }
+  item_index_.emplace(name, items_.size());
+  items_.emplace_back(name, std::move(value));
+}
+
+void UserPrefs::Set(const std::string& name, Value value) {
+  SetHeld(name, std::move(value));
+  if (storeOnChange) store({name});
+}
+
+// --- Storage ----------------------------------------------------------------
+
+void UserPrefs::store(const std::vector<std::string>& value_names) {
+  writeValuesToStorage(value_names);
+}
+
+void UserPrefs::writeValuesToStorage(const std::vector<std::string>& value_names) {
+  if (storage_name_ == registry_marker_) {
+    WriteRegistry(value_names);
+  } else {
+    WriteFile();
+  }
+}
+
+void UserPrefs::readValuesFromStorage() {
+  StoreOnChangeSuspended suspended(storeOnChange);
+  if (storage_name_ == registry_marker_) {
+    ReadRegistry();
+  } else {
+    ReadFile();
+  }
+}
+
+void UserPrefs::initializeDefaults() {
+  StoreOnChangeSuspended suspended(storeOnChange);
+  for (const auto& [name, entry] : allowed_) Set(name, entry.default_value);
+}
+
+std::string UserPrefs::getPrefsStorageName() {
+#ifdef _WIN32
+  registry_key_name_ = kRegistryKeyName;
+  key_open_ = false;
+  return registry_marker_;
+#else
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0')
+    throw Error("HOME is not set, so the preference file ." + class_name_ + " has no place");
+  std::string dir = home;
+  if (dir.back() != '/') dir += '/';
+  return dir + "." + class_name_;
+#endif
+}
+
+void UserPrefs::ReadFile() {
+  std::string content;
+  try {
+    content = platform::Fs().ReadFile(storage_name_);
+  } catch (const platform::FileError&) {
+    return;  // a file that cannot be read counts as empty
+  }
+  const std::vector<std::string> lines = Split(content, '\n');
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string_view line = Trim(lines[i]);
+    if (line.empty() || line[0] == '#') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) throw ParseError(std::string(line), storage_name_);
+    std::string name = Replaced(std::string(Trim(line.substr(0, eq))), '_', ' ');
+    std::string value(Trim(line.substr(eq + 1)));
+    const AllowedEntry* entry = Entry(name);
+    if (deprecated_set_.count(name) || entry == nullptr) continue;
+    if (!entry->locked && entry->type == "password") {
+      // A long password's encoding goes on over the lines that follow.
+      while (i + 1 < lines.size()) {
+        std::string_view next = Trim(lines[i + 1]);
+        if (!IsBase64Line(next)) break;
+        size_t pad = next.find('=');
+        if (pad != std::string_view::npos && Entry(Replaced(std::string(next.substr(0, pad)), '_', ' ')))
+          break;
+        value += next;
+        ++i;
+      }
+    }
+    SetHeld(name, convert_on_read(name, Value::Text(value)));
+    read_flag_ = true;
+  }
+}
+
+void UserPrefs::ReadRegistry() {
+  if (!key_open_) {
+    registry_ = NewRegistryStorage();
+    registry_->OpenKey(registry_key_name_);
+    key_open_ = true;
+  }
+  for (const std::string& name : registry_->SubKeyNames()) {
+    SetHeld(name, convert_on_read(name, registry_->ReadDefaultValue(name)));
+    read_flag_ = true;
+  }
+}
+
+std::string UserPrefs::StoredText(const std::string& name) const {
+  const std::string spaced = Replaced(name, '_', ' ');
+  const AllowedEntry* entry = Entry(spaced);
+  if (entry == nullptr) throw LookupError("Unknown preference " + name);
+  const Value* value = Find(name);
+  if (value == nullptr) value = &Get(spaced);
+  auto converter = storage_converters.find(entry->type);
+  std::string text = converter == storage_converters.end()
+                         ? TextForm(*value)
+                         : TextForm(converter->second(spaced, *value));
+  // A line break would end the line early and make the file unreadable; only
+  // the password encoding breaks its lines, and the reader joins them again.
+  if (entry->type != "password" && text.find_first_of("\r\n") != std::string::npos)
+    throw ValueError("The value of " + name + " holds a line break, which its type \"" +
+                     entry->type + "\" cannot store");
+  return text;
+}
+
+std::string UserPrefs::FileText(const std::string& time_text) const {
+  std::string out = "#\n# Last updated: " + time_text + "\n#\n\n";
+  for (const std::string& name : order_) {
+    std::string text = StoredText(name);
+    const AllowedEntry& entry = *Entry(Replaced(name, '_', ' '));
+    out += "#\n";
+    for (std::string_view line : Split(entry.comment, '\n')) {
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      out += "# ";
+      out += line;
+      out += '\n';
+    }
+    out += "#\n";
+    out += Replaced(name, ' ', '_') + " = " + text + "\n\n";
+  }
+  return WithCrLf(out);
+}
+
+void UserPrefs::WriteFile() {
+  // Built whole before the file is touched: a failing value leaves it as it was.
+  const std::string content = FileText(platform::LocalTimeText());
+  platform::ReplaceFile(storage_name_, content, ".tmp");
+}
+
+void UserPrefs::WriteRegistry(const std::vector<std::string>& value_names) {
+  const std::vector<std::string>& names = value_names.empty() ? order_ : value_names;
+  struct Row {
+    std::string name, comment, text;
+  };
+  std::vector<Row> rows;
+  for (const std::string& name : names) {
+    std::string text = StoredText(name);
+    rows.push_back({name, Entry(Replaced(name, '_', ' '))->comment, std::move(text)});
+  }
+  if (!key_open_) {
+    registry_ = NewRegistryStorage();
+    registry_->OpenKey(registry_key_name_);
+    key_open_ = true;
+  }
+  registry_->SetKeyDefaultValue("Last updated " + platform::LocalTimeText());
+  for (const Row& row : rows) registry_->WritePreference(row.name, row.comment, row.text);
+}
+
+// --- Conversions ------------------------------------------------------------
+
+Value UserPrefs::convert_on_read(const std::string& item, const Value& value) {
+  const AllowedEntry* entry = Entry(item);
+  if (entry == nullptr) throw LookupError("Unknown preference " + item);
+  const std::string type = entry->locked ? "string" : entry->type;
+  auto converter = read_converters.find(type);
+  if (converter == read_converters.end())
+    throw LookupError("No read converter for the type " + type + " of " + item);
+  try {
+    return converter->second(item, value);
+  } catch (const ValueError& first) {
+    const std::string message = "Could not convert \"" + TextForm(value) + "\" to a " + type +
+                                " for " + entry->comment;
+    if (!saywhy) throw ValueError(message, first.what());
+    const Value* enums = EnumEntries(item);
+    saywhy(value, entry->comment, type == "enum" ? (enums ? *enums : Value()) : entry->entry, type);
+    try {
+      return converter->second(item, entry->default_value);
+    } catch (const ValueError& second) {
+      throw ValueError(message, second.what());
+    }
+  }
+}
+
+Value UserPrefs::valueToBoolean(const std::string&, const Value& value) { return BooleanOf(value); }
+
+Value UserPrefs::valueToEnum(const std::string& name, const Value& value, int allow) {
+  const Value* entries = EnumEntries(name);
+  return EnumOf(name, value, entries ? *entries : Value(), allow != 0);
+}
+
+namespace {
+
+Value TextValue(const Value& value) { return value.IsString() ? value : Value::Text(TextForm(value)); }
+
+Value FontValue(const Value& value) {
+  if (value.IsString()) return ParseFontLiteral(value.AsString());
+  if (!IsFontLiteralValue(value))
+    throw ValueError("Not a font literal value: " + FontLiteralText(value));
+  return value;
+}
+
+}  // namespace
+
+Value UserPrefs::readConverter_string(const std::string&, const Value& value) { return value; }
+
+Value UserPrefs::readConverter_password(const std::string&, const Value& value) {
+  if (!value.IsString()) throw ValueError("A password must be stored as base64 text");
+  std::optional<std::string> decoded = Base64Decode(value.AsString());
+  if (!decoded) throw ValueError("Incorrect padding: the base64 text ends in an incomplete group");
+  return Value::Text(std::move(*decoded));
+}
+
+Value UserPrefs::readConverter_text(const std::string&, const Value& value) {
+  return Value::Text(TextFromStorage(TextForm(value)));
+}
+
+Value UserPrefs::readConverter_integer(const std::string&, const Value& value) {
+  return IntegerOf(value);
+}
+
+Value UserPrefs::readConverter_hex(const std::string&, const Value& value) {
+  CheckHexText(value);
+  return value;
+}
+
+Value UserPrefs::readConverter_float(const std::string&, const Value& value) { return FloatOf(value); }
+
+Value UserPrefs::readConverter_boolean(const std::string& name, const Value& value) {
+  return valueToBoolean(name, value);
+}
+
+Value UserPrefs::readConverter_enum(const std::string& name, const Value& value) {
+  return valueToEnum(name, value, 0);
+}
+
+Value UserPrefs::readConverter_color(const std::string&, const Value& value) { return TextValue(value); }
+
+Value UserPrefs::readConverter_hexcolor(const std::string&, const Value& value) {
+  return TextValue(value);
+}
+
+Value UserPrefs::readConverter_font(const std::string&, const Value& value) { return FontValue(value); }
+
+Value UserPrefs::storageConverter_string(const std::string&, const Value& value) {
+  return TextValue(value);
+}
+
+Value UserPrefs::storageConverter_password(const std::string&, const Value& value) {
+  return Value::Text(Base64Encode(TextForm(value)));
+}
+
+Value UserPrefs::storageConverter_text(const std::string&, const Value& value) {
+  return Value::Text(TextToStorage(TextForm(value)));
+}
+
+Value UserPrefs::storageConverter_integer(const std::string&, const Value& value) {
+  return IntegerOf(value);
+}
+
+Value UserPrefs::storageConverter_hex(const std::string&, const Value& value) {
+  CheckHexText(value);
+  return value;
+}
+
+Value UserPrefs::storageConverter_float(const std::string&, const Value& value) {
+  return FloatOf(value);
+}
+
+Value UserPrefs::storageConverter_boolean(const std::string& name, const Value& value) {
+  return valueToBoolean(name, value);
+}
+
+Value UserPrefs::storageConverter_enum(const std::string& name, const Value& value) {
+  return valueToEnum(name, value, 1);
+}
+
+Value UserPrefs::storageConverter_color(const std::string&, const Value& value) {
+  return TextValue(value);
+}
+
+Value UserPrefs::storageConverter_hexcolor(const std::string&, const Value& value) {
+  return TextValue(value);
+}
+
+Value UserPrefs::storageConverter_font(const std::string&, const Value& value) {
+  if (value.IsString()) {
+    ParseFontLiteral(value.AsString());  // must read back; stored unchanged
+    return value;
+  }
+  return Value::Text(FontLiteralText(FontValue(value)));
+}
+
+}  // namespace velmora::prefs
