@@ -37,6 +37,11 @@ const std::vector<Subcommand>& Subcommands();
 // Subcommands, one function each, grouped by module in their own files.
 int RunNumber(const Args& args);
 int RunGuidNew(const Args& args);
+int RunIniRead(const Args& args);
+int RunIniReadString(const Args& args);
+int RunIniReadSingle(const Args& args);
+int RunIniWrite(const Args& args);
+int RunIniReplace(const Args& args);
 int RunPickle(const Args& args);
 int RunGuidCompress(const Args& args);
 int RunGuidExpand(const Args& args);

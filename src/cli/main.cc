@@ -10,6 +10,11 @@ const std::vector<Subcommand>& Subcommands() {
   static const std::vector<Subcommand> kTable = {
       {{"number"}, "TEXT", "the number text form of a decimal number", RunNumber},
       {{"guid", "new"}, "", "a new GUID in registry form", RunGuidNew},
+      {{"ini", "read"}, "FILE", "LoadConfig: an INI file as ConfigDict JSON", RunIniRead},
+      {{"ini", "read-string"}, "FILE", "LoadConfigString of a file's bytes", RunIniReadString},
+      {{"ini", "read-single"}, "FILE", "LoadSingleConfig: a file of option lines", RunIniReadSingle},
+      {{"ini", "write"}, "DICT.json [--old FILE] [--sort S]", "WriteConfigFD to stdout (merged into FILE's lines with --old)", RunIniWrite},
+      {{"ini", "replace"}, "DICT.json FILE [--sort S]", "WriteConfig: rewrite FILE through the $$ and X names", RunIniReplace},
       {{"pickle"}, "FILE", "decode any pickle that the system accepts (value JSON)", RunPickle},
       {{"guid", "compress"}, "TEXT", "the compressed form (26 symbols) of a GUID", RunGuidCompress},
       {{"guid", "expand"}, "TEXT", "the GUID text of a compressed GUID", RunGuidExpand},

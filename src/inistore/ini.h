@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -178,8 +179,12 @@ class XDict {
   auto end() const { return groups_.end(); }
 
  private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
   std::vector<Group> groups_;
-  std::unordered_map<std::string, size_t> index_;  // group -> position in groups_
+  std::unordered_map<std::string, size_t, Hash, std::equal_to<>> index_;  // -> groups_ position
 };
 
 // Groups the dotted keys of `dict` (keys without a dot are skipped). Without

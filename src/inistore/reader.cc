@@ -1,0 +1,448 @@
+// INI reading: one pass over the bytes into sections and options that point
+// into the input, then the dictionary with defaults listed and %(name)s
+// references expanded. Nothing is allocated per character: names are
+// lower-cased into one arena, single-line values stay views of the input,
+// and only values with continuation lines get a string of their own.
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "inistore/ini.h"
+#include "inistore/internal/lines.h"
+
+namespace velmora::ini {
+
+using internal::IsSpace;
+using internal::LowerAscii;
+
+namespace {
+
+constexpr std::string_view kStringFile = "<string>";
+constexpr std::string_view kDefaultSection = "DEFAULT";
+constexpr std::string_view kSingleSection = "__DUMLSF__";
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+// Charged per dictionary entry on top of its bytes, so that a flood of tiny
+// entries is bounded too (about what one entry costs in a ConfigDict).
+constexpr size_t kEntryOverhead = 64;
+
+struct RawOption {
+  uint32_t section;
+  int32_t joined = -1;  // index into Parser::joined_ once continuation lines came
+  size_t hash;
+  size_t name_offset;  // lower-cased name in Parser::names_
+  size_t name_size;
+  std::string_view value;  // the single-line value, a view of the input
+};
+
+struct RawSection {
+  std::string_view name;          // as written between the brackets
+  std::vector<uint32_t> options;  // in order of first appearance
+};
+
+// The reading rules over one text. Views returned point into the text, which
+// must outlive the parser.
+class Parser {
+ public:
+  Parser(std::string_view text, std::string_view file, bool implicit_section)
+      : text_(text), file_(file) {
+    names_.reserve(text.size());
+    sections_.reserve(16);
+    options_.reserve(text.size() / 48 + 16);
+    Rehash(1024);
+    if (implicit_section) current_ = OpenSection(kSingleSection);
+  }
+
+  // Applies the rules to every line. Throws MissingSectionHeaderError at the
+  // first line before any header, ParsingError after the whole text.
+  void Run() {
+    internal::LineCursor lines(text_);
+    std::string_view line;
+    while (lines.Next(line)) ReadLine(line, lines.number());
+    if (bad_count_ > 0) throw ParsingError(std::string(file_), std::move(bad_lines_), bad_count_);
+  }
+
+  const std::vector<RawSection>& sections() const { return sections_; }
+  uint32_t defaults() const { return defaults_; }
+  std::string_view Name(uint32_t option) const {
+    const RawOption& o = options_[option];
+    return std::string_view(names_).substr(o.name_offset, o.name_size);
+  }
+  std::string_view Value(uint32_t option) const {
+    const RawOption& o = options_[option];
+    return o.joined < 0 ? o.value : std::string_view(joined_[static_cast<size_t>(o.joined)]);
+  }
+  // The option `name` (lower case) of `section`, or kNone.
+  uint32_t Find(uint32_t section, std::string_view name) const {
+    if (section == kNone) return kNone;
+    return Lookup(section, name, HashName(section, name));
+  }
+
+ private:
+  static size_t HashName(uint32_t section, std::string_view name) {
+    return std::hash<std::string_view>()(name) ^ (section * 0x9E3779B97F4A7C15ull);
+  }
+
+  void ReadLine(std::string_view line, size_t number) {
+    if (internal::IsCommentLine(line)) return;                                    // 1
+    if (IsSpace(line[0]) && open_option_ != kNone) return AddContinuation(line);  // 2
+    if (line[0] == '[') {                                                         // 3
+      size_t close = line.find(']', 1);
+      if (close != std::string_view::npos && close > 1) {
+        current_ = OpenSection(line.substr(1, close - 1));
+        open_option_ = kNone;
+        return;
+      }
+    }
+    if (current_ == kNone)                                                        // 4
+      throw MissingSectionHeaderError(std::string(file_), number, std::string(line.substr(0, 256)));
+    if (ReadOption(line)) return;                                                 // 5
+    ++bad_count_;                                                                 // 6
+    if (bad_lines_.size() < kMaxListedErrors)
+      bad_lines_.push_back({number, std::string(line.substr(0, 256))});
+  }
+
+  uint32_t OpenSection(std::string_view name) {
+    auto it = section_index_.find(name);
+    if (it != section_index_.end()) return it->second;
+    auto index = static_cast<uint32_t>(sections_.size());
+    sections_.push_back({name, {}});
+    section_index_.emplace(name, index);
+    if (name == kDefaultSection) defaults_ = index;
+    return index;
+  }
+
+  void AddContinuation(std::string_view line) {
+    RawOption& o = options_[open_option_];
+    if (o.joined < 0) {
+      o.joined = static_cast<int32_t>(joined_.size());
+      joined_.emplace_back(o.value);
+    }
+    std::string& value = joined_[static_cast<size_t>(o.joined)];
+    value += '\n';
+    value += internal::TrimBoth(line);
+  }
+
+  // Rule 5; false when the line is not an option line.
+  bool ReadOption(std::string_view line) {
+    char first = line[0];
+    if (first == ':' || first == '=' || IsSpace(first)) return false;
+    size_t sep = 1;
+    while (sep < line.size() && line[sep] != ':' && line[sep] != '=') ++sep;
+    if (sep == line.size()) return false;
+    std::string_view name = internal::TrimRight(line.substr(0, sep));
+    size_t start = sep + 1;
+    while (start < line.size() && IsSpace(line[start])) ++start;
+    std::string_view value = line.substr(start);
+    // Only the first ';' can open an inline comment, and only after white
+    // space (the separator's own blanks count).
+    size_t semi = value.find(';');
+    if (semi != std::string_view::npos && IsSpace(line[start + semi - 1]))
+      value = value.substr(0, semi);
+    value = internal::TrimRight(value);
+    if (value == "\"\"") value = {};
+    StoreOption(name, value);
+    return true;
+  }
+
+  void StoreOption(std::string_view name, std::string_view value) {
+    size_t offset = names_.size();
+    internal::AppendLower(names_, name);
+    std::string_view lower = std::string_view(names_).substr(offset, name.size());
+    size_t hash = HashName(current_, lower);
+    uint32_t found = Lookup(current_, lower, hash);
+    if (found != kNone) {  // a later option of the same name replaces the value
+      names_.resize(offset);
+      options_[found].value = value;
+      options_[found].joined = -1;
+      open_option_ = found;
+      return;
+    }
+    auto index = static_cast<uint32_t>(options_.size());
+    options_.push_back({current_, -1, hash, offset, name.size(), value});
+    sections_[current_].options.push_back(index);
+    Insert(index);
+    open_option_ = index;
+  }
+
+  // Open addressing over option indices (0 = empty slot, else index + 1).
+  uint32_t Lookup(uint32_t section, std::string_view name, size_t hash) const {
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      uint32_t slot = slots_[i];
+      if (slot == 0) return kNone;
+      const RawOption& o = options_[slot - 1];
+      if (o.hash == hash && o.section == section && Name(slot - 1) == name) return slot - 1;
+    }
+  }
+
+  void Insert(uint32_t index) {
+    if ((options_.size()) * 2 > slots_.size()) Rehash(slots_.size() * 2);
+    Place(index);
+  }
+
+  void Place(uint32_t index) {
+    size_t i = options_[index].hash & mask_;
+    while (slots_[i] != 0) i = (i + 1) & mask_;
+    slots_[i] = index + 1;
+  }
+
+  void Rehash(size_t size) {
+    slots_.assign(size, 0);
+    mask_ = size - 1;
+    for (uint32_t i = 0; i < options_.size(); ++i) Place(i);
+  }
+
+  std::string_view text_;
+  std::string_view file_;
+  std::string names_;
+  std::vector<std::string> joined_;
+  std::vector<RawOption> options_;
+  std::vector<RawSection> sections_;
+  std::unordered_map<std::string_view, uint32_t> section_index_;
+  std::vector<uint32_t> slots_;
+  size_t mask_ = 0;
+  uint32_t current_ = kNone;
+  uint32_t open_option_ = kNone;
+  uint32_t defaults_ = kNone;
+  std::vector<ParsingError::BadLine> bad_lines_;
+  size_t bad_count_ = 0;
+};
+
+// Lists the options of parsed sections with their delivered values, within
+// the read's bound.
+class Deliverer {
+ public:
+  Deliverer(const Parser& parser, std::string_view file, size_t input_size)
+      : parser_(parser),
+        file_(file),
+        limit_(kExpansionFactor * input_size + kExpansionFloor) {}
+
+  // Calls emit(name, value) for every option listed for `section`: its own
+  // options first, then the defaults it does not override.
+  template <typename Emit>
+  void ListSection(uint32_t section, Emit&& emit) {
+    const RawSection& s = parser_.sections()[section];
+    for (uint32_t option : s.options) emit(parser_.Name(option), Deliver(section, option));
+    uint32_t defaults = parser_.defaults();
+    if (defaults == kNone || defaults == section) return;
+    for (uint32_t option : parser_.sections()[defaults].options) {
+      std::string_view name = parser_.Name(option);
+      if (parser_.Find(section, name) == kNone) emit(name, Deliver(section, option));
+    }
+  }
+
+  // Counts an entry of `bytes` against the bound; throws LimitError past it.
+  void Charge(size_t bytes) {
+    used_ += bytes + kEntryOverhead;
+    if (used_ > limit_)
+      throw LimitError(std::string(file_), std::string(file_) + ": the settings would take more than " +
+                                               std::to_string(limit_) + " bytes");
+  }
+
+ private:
+  // The value as delivered: expanded when it holds "%(", then trimmed.
+  std::string_view Deliver(uint32_t section, uint32_t option) {
+    std::string_view raw = parser_.Value(option);
+    if (raw.find("%(") == std::string_view::npos) return internal::TrimBoth(raw);
+    current_.assign(raw);
+    for (int depth = 0; depth < kMaxInterpolationDepth; ++depth) {
+      if (current_.find("%(") == std::string::npos) break;
+      next_.clear();
+      ExpandOnce(section, option);
+      work_ += next_.size();
+      if (work_ > limit_) Fail(section, option, "expansion exceeds the size limit");
+      current_.swap(next_);
+    }
+    if (current_.find("%(") != std::string::npos)
+      Fail(section, option,
+           "still holds a reference after " + std::to_string(kMaxInterpolationDepth) + " levels");
+    return internal::TrimBoth(current_);
+  }
+
+  // One level: every %(name)s becomes the raw value of `name` (the section's
+  // own option, else the default), %% becomes %, any other % stays.
+  void ExpandOnce(uint32_t section, uint32_t option) {
+    std::string_view in = current_;
+    size_t i = 0;
+    while (i < in.size()) {
+      size_t pct = in.find('%', i);
+      if (pct == std::string_view::npos || pct + 1 == in.size()) {
+        next_.append(in.substr(i));
+        return;
+      }
+      next_.append(in.substr(i, pct - i));
+      char c = in[pct + 1];
+      if (c == '%') {
+        next_ += '%';
+        i = pct + 2;
+      } else if (c != '(') {
+        next_ += '%';
+        i = pct + 1;
+      } else {
+        size_t close = in.find(')', pct + 2);
+        if (close == std::string_view::npos || close + 1 >= in.size() || in[close + 1] != 's')
+          Fail(section, option, "bad reference " + internal::QuoteLine(in.substr(pct, 40)));
+        ref_.clear();
+        internal::AppendLower(ref_, in.substr(pct + 2, close - pct - 2));
+        uint32_t target = parser_.Find(section, ref_);
+        if (target == kNone) target = parser_.Find(parser_.defaults(), ref_);
+        if (target == kNone) Fail(section, option, "no option '" + ref_ + "' to refer to");
+        std::string_view value = parser_.Value(target);
+        if (next_.size() + value.size() > limit_ - std::min(work_, limit_))
+          Fail(section, option, "expansion exceeds the size limit");
+        next_.append(value);
+        i = close + 2;
+      }
+    }
+  }
+
+  [[noreturn]] void Fail(uint32_t section, uint32_t option, const std::string& problem) {
+    throw InterpolationError(std::string(file_), std::string(parser_.sections()[section].name),
+                             std::string(parser_.Name(option)), problem);
+  }
+
+  const Parser& parser_;
+  std::string_view file_;
+  size_t limit_;
+  size_t used_ = 0;
+  size_t work_ = 0;
+  std::string current_, next_, ref_;
+};
+
+// LoadConfig's steps 2 to 4 on a text.
+ConfigDict ReadSections(std::string_view text, std::string_view file, const ConfigDict& config) {
+  Parser parser(text, file, false);
+  parser.Run();
+  Deliverer deliver(parser, file, text.size());
+  ConfigDict result = config;
+  const auto& sections = parser.sections();
+  result.Reserve(config.size() + text.size() / 32);
+  std::string key;
+  for (uint32_t s = 0; s < sections.size(); ++s) {
+    if (s == parser.defaults()) continue;
+    key.clear();
+    internal::AppendLower(key, sections[s].name);
+    key += '.';
+    size_t prefix = key.size();
+    deliver.ListSection(s, [&](std::string_view name, std::string_view value) {
+      key.resize(prefix);
+      key.append(name);
+      deliver.Charge(key.size() + value.size());
+      result.Set(key, std::string(value));
+    });
+  }
+  return result;
+}
+
+// The first `limit` characters of `text`, a CR LF pair counting as one.
+std::string_view FirstCharacters(std::string_view text, size_t limit) {
+  size_t i = 0;
+  for (size_t chars = 0; i < text.size() && chars < limit; ++chars)
+    i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+  return text.substr(0, i);
+}
+
+std::string JoinBadLines(const std::string& file, const std::vector<ParsingError::BadLine>& lines,
+                         size_t count) {
+  std::string out = file + ": syntax error in ";
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += "; ";
+    out += "line " + std::to_string(lines[i].line) + ": " + internal::QuoteLine(lines[i].text);
+  }
+  if (count > lines.size()) out += "; and " + std::to_string(count - lines.size()) + " more";
+  return out;
+}
+
+}  // namespace
+
+namespace internal {
+
+std::string QuoteLine(std::string_view line) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = "'";
+  size_t shown = std::min<size_t>(line.size(), 200);
+  for (size_t i = 0; i < shown; ++i) {
+    auto c = static_cast<unsigned char>(line[i]);
+    if (c == '\t') out += "\\t";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\\' || c == '\'') out += '\\', out += static_cast<char>(c);
+    else if (c < 0x20 || c == 0x7f) out += "\\x", out += kHex[c >> 4], out += kHex[c & 15];
+    else out += static_cast<char>(c);
+  }
+  out += shown < line.size() ? "'..." : "'";
+  return out;
+}
+
+}  // namespace internal
+
+Error::Error(std::string file, const std::string& what)
+    : std::runtime_error(what), file_(std::move(file)) {}
+
+MissingSectionHeaderError::MissingSectionHeaderError(std::string file, size_t line, std::string text)
+    : Error(file, file + ", line " + std::to_string(line) + ": no section header before " +
+                      internal::QuoteLine(text)),
+      line_(line),
+      text_(std::move(text)) {}
+
+ParsingError::ParsingError(std::string file, std::vector<BadLine> lines, size_t count)
+    : Error(file, JoinBadLines(file, lines, count)), lines_(std::move(lines)), count_(count) {}
+
+InterpolationError::InterpolationError(std::string file, std::string section, std::string option,
+                                       const std::string& problem)
+    : Error(file, file + ": section " + internal::QuoteLine(section) + ", option " +
+                      internal::QuoteLine(option) + ": " + problem),
+      section_(std::move(section)),
+      option_(std::move(option)) {}
+
+NoFileNameError::NoFileNameError()
+    : Error("", "no file name to write to: the dictionary has no \"__filename\" and no new name "
+                "was given") {}
+
+ConfigDict LoadConfig(const std::string& singlefilename, const ConfigDict& config) {
+  platform::FileSystem& fs = platform::Fs();
+  if (!fs.CanRead(singlefilename))
+    throw IoError(singlefilename, "no config file: " + singlefilename);
+  std::string text;
+  if (!fs.IsDirectory(singlefilename)) {
+    try {
+      text = fs.ReadFile(singlefilename);
+    } catch (const platform::FileError& e) {
+      // An unreadable file must not pass for an empty one: a caller that
+      // writes the dictionary back would lose the file's content.
+      throw IoError(singlefilename, e.what());
+    }
+  }
+  ConfigDict result = ReadSections(text, singlefilename, config);
+  result.Set(std::string(kFilenameKey), singlefilename);
+  return result;
+}
+
+ConfigDict LoadConfigString(std::string_view str, const ConfigDict& config) {
+  return ReadSections(str, kStringFile, config);
+}
+
+ConfigDict LoadSingleConfig(const std::string& singlefilename, const ConfigDict& config) {
+  std::string text;
+  try {
+    text = platform::Fs().ReadFile(singlefilename);
+  } catch (const platform::FileError&) {
+    return config;
+  }
+  std::string_view body = FirstCharacters(text, kSingleConfigLimit);
+  Parser parser(body, singlefilename, true);
+  parser.Run();
+  Deliverer deliver(parser, singlefilename, body.size());
+  ConfigDict result = config;
+  deliver.ListSection(0, [&](std::string_view name, std::string_view value) {
+    deliver.Charge(name.size() + value.size());
+    result.Set(std::string(name), std::string(value));
+  });
+  return result;
+}
+
+}  // namespace velmora::ini

@@ -1,0 +1,372 @@
+// The comment-preserving INI writer: a merge pass over the old file's lines,
+// an append pass for what the merge did not place, and WriteConfig's
+// replacement of a file through the "$$" and "X" names.
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "inistore/ini.h"
+#include "inistore/internal/lines.h"
+#include "platform/paths.h"
+
+namespace velmora::ini {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr size_t kFlushSize = 64 * 1024;
+
+// Buffered lines to the caller's stream, each ended with CR LF.
+class Output {
+ public:
+  explicit Output(platform::WritableFile& fd) : fd_(fd) {}
+
+  void Line(std::string_view text) {
+    buffer_.append(text);
+    buffer_.append(kLineEnd);
+    if (buffer_.size() >= kFlushSize) Flush();
+  }
+
+  // "name=value". A value's later lines are indented so that they read back
+  // as continuation lines instead of lines of their own (which could
+  // otherwise open sections or options).
+  void OptionLine(std::string_view name, std::string_view value) {
+    buffer_.append(name);
+    buffer_ += '=';
+    size_t nl;
+    while ((nl = value.find('\n')) != std::string_view::npos) {
+      std::string_view first = value.substr(0, nl);
+      if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+      buffer_.append(first);
+      buffer_.append(kLineEnd);
+      buffer_ += '\t';
+      value.remove_prefix(nl + 1);
+    }
+    Line(value);
+  }
+
+  void Flush() {
+    if (buffer_.empty()) return;
+    fd_.Write(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  platform::WritableFile& fd_;
+  std::string buffer_;
+};
+
+// Writer's line classes. A header is any line the reader takes as one: the
+// writer's own class ("[" letters, digits, _-.*,(){} and blanks "]") widened,
+// so that a section whose name holds other characters is merged or dropped
+// as a whole instead of being taken for lines of the section before it.
+std::optional<std::string_view> HeaderName(std::string_view line) {
+  if (line.empty() || line[0] != '[') return std::nullopt;
+  size_t close = line.find(']', 1);
+  if (close == std::string_view::npos || close < 2) return std::nullopt;
+  return line.substr(1, close - 1);
+}
+
+bool IsOptionNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view("_-.*,(){}").find(c) != std::string_view::npos;
+}
+
+// The name of an option line, or nothing.
+std::optional<std::string_view> OptionName(std::string_view line) {
+  size_t end = 0;
+  while (end < line.size() && IsOptionNameChar(line[end])) ++end;
+  if (end == 0) return std::nullopt;
+  size_t sep = end;
+  while (sep < line.size() && (line[sep] == ' ' || line[sep] == '\t')) ++sep;
+  if (sep == line.size() || (line[sep] != ':' && line[sep] != '=')) return std::nullopt;
+  return line.substr(0, end);
+}
+
+bool IsContinuationLine(std::string_view line) {
+  return !line.empty() && (line[0] == ' ' || line[0] == '\t') && !internal::IsCommentLine(line);
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  internal::LineCursor cursor(text);
+  std::string_view line;
+  while (cursor.Next(line)) lines.push_back(line);
+  return lines;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out;
+  internal::AppendLower(out, s);
+  return out;
+}
+
+// The dictionary being written; each entry is written (or counted) once.
+class WorkingCopy {
+ public:
+  explicit WorkingCopy(const ConfigDict& dict) : items_(dict.items()), done_(items_.size(), false) {
+    for (size_t i = 0; i < items_.size(); ++i) {
+      std::string_view key = items_[i].first;
+      size_t dot = key.find('.');
+      if (dot != std::string_view::npos) by_section_[key.substr(0, dot)].push_back(i);
+    }
+  }
+
+  const std::vector<ConfigDict::Item>& items() const { return items_; }
+  bool done(size_t i) const { return done_[i]; }
+  void Remove(size_t i) { done_[i] = true; }
+
+  // Position of `key` among the entries, or nothing.
+  std::optional<size_t> Position(std::string_view key) {
+    if (positions_.empty() && !items_.empty())
+      for (size_t i = 0; i < items_.size(); ++i) positions_.emplace(items_[i].first, i);
+    auto it = positions_.find(key);
+    if (it == positions_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  // Entries whose key has a dot and whose text before the first dot is
+  // `section`, in dictionary order.
+  const std::vector<size_t>& InSection(std::string_view section) const {
+    static const std::vector<size_t> kNoEntries;
+    auto it = by_section_.find(section);
+    return it == by_section_.end() ? kNoEntries : it->second;
+  }
+
+ private:
+  const std::vector<ConfigDict::Item>& items_;
+  std::vector<bool> done_;
+  std::unordered_map<std::string_view, std::vector<size_t>> by_section_;
+  std::unordered_map<std::string_view, size_t> positions_;
+};
+
+std::string_view OptionPart(std::string_view key) { return key.substr(key.find('.') + 1); }
+std::string_view SectionPart(std::string_view key) { return key.substr(0, key.find('.')); }
+
+class Writer {
+ public:
+  Writer(Output& out, const ConfigDict& dict, std::string_view sorted)
+      : out_(out), work_(dict), groups_(MakesXdict(dict)), sorted_(sorted) {}
+
+  // Merge pass over the old file's lines.
+  void Merge(const std::vector<std::string_view>& lines) {
+    size_t i = 0;
+    while (i < lines.size()) {
+      std::string_view line = lines[i++];
+      if (internal::IsCommentLine(line)) {                                   // 1
+        option_flag_ = false;
+        out_.Line(line);
+      } else if (auto header = HeaderName(line)) {                           // 2
+        option_flag_ = false;
+        if (current_) FlushSection();
+        std::string lower = Lower(*header);
+        if (groups_.Find(lower) != nullptr) {
+          current_ = std::string(*header);
+          current_lower_ = std::move(lower);
+          out_.Line(line);
+        } else {
+          while (i < lines.size() && !HeaderName(lines[i])) ++i;
+        }
+      } else if (option_flag_ && (line[0] == ' ' || line[0] == '\t')) {      // 3
+        out_.Line(line);
+      } else if (!current_) {                                                // 4
+        out_.Line(line);
+      } else if (auto name = OptionName(line)) {                             // 5
+        option_flag_ = true;
+        while (i < lines.size() && IsContinuationLine(lines[i])) ++i;
+        ReplaceOption(*name);
+      }                                                                      // 6: dropped
+    }
+  }
+
+  // Append pass: whatever the merge did not write. Returns the count of keys
+  // without a dot.
+  int Append() {
+    int count = 0;
+    const auto& items = work_.items();
+    for (size_t i : Order()) {
+      if (work_.done(i)) continue;
+      work_.Remove(i);
+      std::string_view key = items[i].first;
+      if (key == kFilenameKey) continue;
+      if (key.find('.') == std::string_view::npos) {
+        ++count;
+        continue;
+      }
+      std::string_view section = SectionPart(key);
+      out_.Line("");
+      out_.Line("[" + std::string(section) + "]");
+      out_.OptionLine(OptionPart(key), items[i].second);
+      for (size_t j : RestOfSection(section)) {
+        work_.Remove(j);
+        out_.OptionLine(OptionPart(items[j].first), items[j].second);
+      }
+    }
+    return count;
+  }
+
+ private:
+  // Writes the working copy's remaining keys of the current section at its
+  // end, then an empty line when there were any.
+  void FlushSection() {
+    bool any = false;
+    for (size_t i : work_.InSection(current_lower_)) {
+      if (work_.done(i)) continue;
+      work_.Remove(i);
+      out_.OptionLine(OptionPart(work_.items()[i].first), work_.items()[i].second);
+      any = true;
+    }
+    if (any) out_.Line("");
+  }
+
+  void ReplaceOption(std::string_view name) {
+    std::string lower = Lower(name);
+    // A member of the section's group is a last key part, never dotted.
+    if (lower.find('.') != std::string::npos) return;
+    std::optional<size_t> at = work_.Position(current_lower_ + "." + lower);
+    if (!at) return;  // not a known option: dropped
+    // A key met again (a repeated option or section) was written at its first
+    // place; dropping the later line keeps the old value from coming back.
+    if (work_.done(*at)) return;
+    work_.Remove(*at);
+    out_.OptionLine(name, work_.items()[*at].second);
+  }
+
+  // Entry positions in the order the append pass takes first keys.
+  std::vector<size_t> Order() const {
+    std::vector<size_t> order;
+    const auto& items = work_.items();
+    for (size_t i = 0; i < items.size(); ++i)
+      if (!work_.done(i)) order.push_back(i);
+    if (sorted_.empty()) return order;
+    if (sorted_[0] == 'n') {
+      std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return numsort(items[a].first, items[b].first) < 0;
+      });
+    } else {
+      std::stable_sort(order.begin(), order.end(),
+                       [&](size_t a, size_t b) { return items[a].first < items[b].first; });
+    }
+    return order;
+  }
+
+  // The remaining keys whose section part is exactly `section`: in byte
+  // order when a sort option is given (even 'n'), else in dictionary order.
+  std::vector<size_t> RestOfSection(std::string_view section) const {
+    std::vector<size_t> rest;
+    for (size_t i : work_.InSection(section))
+      if (!work_.done(i)) rest.push_back(i);
+    if (!sorted_.empty()) {
+      const auto& items = work_.items();
+      std::sort(rest.begin(), rest.end(),
+                [&](size_t a, size_t b) { return items[a].first < items[b].first; });
+    }
+    return rest;
+  }
+
+  Output& out_;
+  WorkingCopy work_;
+  XDict groups_;
+  std::string sorted_;
+  std::optional<std::string> current_;
+  std::string current_lower_;
+  bool option_flag_ = false;
+};
+
+// The whole text for `dict`, merged into `old_lines`; returns the count.
+int WriteIni(platform::WritableFile& fd, const ConfigDict& dict,
+             const std::vector<std::string_view>& old_lines, std::string_view sorted) {
+  Output out(fd);
+  Writer writer(out, dict, sorted);
+  writer.Merge(old_lines);
+  int count = writer.Append();
+  out.Flush();
+  return count;
+}
+
+void RemoveQuietly(const std::string& path) {
+  try {
+    platform::Fs().Remove(path);
+  } catch (const platform::FileError&) {
+  }
+}
+
+// Puts "<file>$$" in place of `file`, keeping the old content under
+// "<file>X" until the new file is in place and the directory synced.
+void PutInPlace(const std::string& file) {
+  platform::FileSystem& fs = platform::Fs();
+  const std::string temporary = file + "$$";
+  const std::string backup = file + "X";
+  if (fs.Exists(backup)) fs.Remove(backup);
+  bool moved_away = false;
+  try {
+    fs.Rename(file, backup);
+    moved_away = true;
+  } catch (const platform::FileError&) {
+    // No old file yet, or it cannot be moved: the rename below replaces it.
+  }
+  try {
+    fs.Rename(temporary, file);
+  } catch (const platform::FileError&) {
+    if (moved_away) {  // give the old content its name back when possible
+      try {
+        fs.Rename(backup, file);
+      } catch (const platform::FileError&) {
+      }
+    }
+    throw;
+  }
+  std::string dir = platform::DirName(file);
+  fs.SyncDirectory(dir.empty() ? "." : dir);
+  RemoveQuietly(backup);
+}
+
+}  // namespace
+
+int WriteConfigFD(platform::WritableFile& fd, const ConfigDict& dict, bool /*force*/,
+                  std::string_view sorted) {
+  std::string old_text;
+  if (const std::string* filename = dict.Find(kFilenameKey)) {
+    try {
+      old_text = platform::Fs().ReadFile(*filename);
+    } catch (const platform::FileError&) {
+      old_text.clear();  // no old lines: everything goes to the append pass
+    }
+  }
+  return WriteIni(fd, dict, SplitLines(old_text), sorted);
+}
+
+int WriteConfig(const ConfigDict& dict, bool /*force*/, const std::optional<std::string>& newname,
+                std::string_view sorted, bool exc) {
+  const std::string* filename = dict.Find(kFilenameKey);
+  if (filename == nullptr && !newname) {
+    if (exc) throw NoFileNameError();
+    return -1;
+  }
+  const std::string output = newname ? *newname : *filename + "$$";
+  std::unique_ptr<platform::WritableFile> file;
+  try {
+    file = platform::Fs().OpenForWrite(output);
+  } catch (const platform::FileError&) {
+    if (exc) throw;
+    return -3;
+  }
+  int count;
+  try {
+    count = WriteIni(*file, dict, {}, sorted);  // no old lines: the append pass alone
+    file->Sync();
+    file->Close();
+  } catch (const platform::FileError&) {
+    file.reset();
+    if (!newname) RemoveQuietly(output);  // the target itself is untouched
+    throw;
+  }
+  if (!newname) PutInPlace(*filename);
+  return count;
+}
+
+}  // namespace velmora::ini
