@@ -1,0 +1,61 @@
+// The client index (ClientIndex): code name -> (id, full, guid, plist), in
+// the order the records were stored, and its conversion to and from the
+// Value that the index file's pickle holds (a dict of byte-string keys and
+// 4-tuples of three byte strings and a list of byte strings).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "common/value.h"
+
+namespace velmora::clients {
+
+struct ClientRecord {
+  std::string id;    // client.clientid, letter case as in the file
+  std::string full;  // client.fullname, unmasked
+  std::string guid;  // client.xguid, or "Unknown"
+  std::vector<std::string> plist;  // of "SMR", "AT", "EXP", in that order
+  bool operator==(const ClientRecord&) const = default;
+};
+
+class ClientIndex {
+ public:
+  using Item = std::pair<std::string, ClientRecord>;
+
+  // Stores `record` under `code`; an existing entry is replaced in place (it
+  // keeps its position), as in a Python dictionary.
+  void Set(std::string code, ClientRecord record);
+  // The record stored under `code` (exact bytes), or nullptr.
+  const ClientRecord* Find(std::string_view code) const;
+  void Reserve(size_t n);
+
+  size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  const std::vector<Item>& items() const { return items_; }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+  // Same entries in the same order.
+  bool operator==(const ClientIndex& other) const { return items_ == other.items_; }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::vector<Item> items_;
+  std::unordered_map<std::string, size_t, Hash, std::equal_to<>> positions_;
+};
+
+// The Value form that pickle::EncodeIndex writes: every text a byte string.
+Value IndexToValue(const ClientIndex& index);
+
+// The index held by a decoded index file. Byte and Unicode texts are both
+// taken as they are stored; records may be tuples or lists. Throws
+// clients::Error, naming the entry, for any other shape.
+ClientIndex IndexFromValue(const Value& value);
+
+}  // namespace velmora::clients

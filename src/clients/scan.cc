@@ -1,0 +1,190 @@
+// The scan of client directories (makeCDlist's steps).
+//
+// The scan is bound by system calls, so it resolves the listed directory to
+// a host path once and names every file below it by the exact names its
+// listings returned: each path then resolves on the first try, with no
+// case-folding search. A client directory is listed once, which gives the
+// spelling of its client file and of its class directories; a class
+// directory is listed only when it exists.
+#include <algorithm>
+
+#include "clients/error.h"
+#include "clients/internal/store_internal.h"
+#include "common/text.h"
+#include "platform/dos_attributes.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+
+namespace velmora::clients::internal {
+
+namespace {
+
+constexpr std::string_view kClientFileName = "Client";  // "Client." less its period
+constexpr std::string_view kStagesPattern = "Stages.*";
+constexpr const char* kClasses[] = {"SMR", "AT", "EXP"};
+constexpr uint32_t kShamAttributes = platform::kAttributeHidden | platform::kAttributeSystem;
+
+struct ClientDir {
+  std::string lower;  // the name lower-cased: the sort key and the code name check
+  std::string name;   // as listed
+  bool operator<(const ClientDir& o) const {
+    return lower != o.lower ? lower < o.lower : name < o.name;
+  }
+};
+
+// The entry of a sorted listing that a path component `name` resolves to:
+// the exact name, else the first that equals it without regard to case.
+const platform::DirEntry* Lookup(const std::vector<platform::DirEntry>& entries,
+                                 std::string_view name) {
+  const platform::DirEntry* folded = nullptr;
+  for (const platform::DirEntry& e : entries) {
+    if (e.name == name) return &e;
+    if (folded == nullptr && AsciiIEquals(e.name, name)) folded = &e;
+  }
+  return folded;
+}
+
+bool AnyStagesFile(const std::vector<platform::DirEntry>& entries) {
+  for (const platform::DirEntry& e : entries)
+    if (platform::WildcardMatch(kStagesPattern, e.name)) return true;
+  return false;
+}
+
+// The listed directory of a pattern (as a path text). Throws Error unless
+// the pattern is a directory followed by "\*" (or "/*").
+std::string PatternDirectory(const std::string& pattern) {
+  size_t sep = pattern.find_last_of("\\/");
+  if (pattern.size() < 2 || pattern.back() != '*' || sep != pattern.size() - 2)
+    throw Error("Not a listing pattern of client directories (a directory followed by \\*): \"" +
+                DisplayText(pattern) + "\"");
+  return sep == 0 ? pattern.substr(0, 1) : pattern.substr(0, sep);
+}
+
+// Steps 2-4: the client directories under `base`, live or sham, sorted.
+std::vector<ClientDir> ListClientDirs(const std::string& base, bool live) {
+  std::vector<platform::DirEntry> entries;
+  try {
+    entries = platform::Fs().ListDirectory(base);
+  } catch (const platform::FileError&) {
+    return {};  // no such directory: no clients
+  }
+  std::vector<ClientDir> dirs;
+  dirs.reserve(entries.size());
+  for (platform::DirEntry& e : entries) {
+    if (!e.is_directory || e.name.empty() || e.name[0] == '.') continue;
+    // A name that is no code name (on hosts that allow "\" or ":" in names)
+    // would not name this directory in a path text.
+    if (e.name.find_first_of("\\:") != std::string::npos) continue;
+    uint32_t attributes = platform::GetFileAttributes(base + "/" + e.name);
+    bool sham = (attributes & kShamAttributes) != 0;
+    if (sham == live) continue;
+    dirs.push_back({AsciiLower(e.name), std::move(e.name)});
+  }
+  std::sort(dirs.begin(), dirs.end());
+  return dirs;
+}
+
+class Scanner {
+ public:
+  Scanner(std::string base, bool live) : base_(std::move(base)), live_(live) {}
+
+  // Steps 5-10 for one client directory.
+  void Visit(const ClientDir& dir) {
+    const std::string path = base_ + "/" + dir.name;
+    std::vector<platform::DirEntry> entries;
+    bool listed = true;
+    try {
+      entries = platform::Fs().ListDirectory(path);
+    } catch (const platform::FileError&) {
+      listed = false;  // not listable: fall back to path lookups
+    }
+    std::optional<ConfigDict> client = listed ? ReadListedClientFile(path, entries)
+                                              : GetClientFile(path);
+    if (!client) return;
+    const std::string& id = *client->Find("client.clientid");
+    if (live_ && AsciiLower(id) != dir.lower) return;
+
+    ClientRecord record;
+    record.id = id;
+    if (const std::string* full = client->Find("client.fullname")) record.full = *full;
+    record.guid = Guid(*client);
+    for (const char* cls : kClasses) {
+      bool used = listed ? ListedClassUsed(path, entries, cls)
+                         : !platform::ListPattern(path + "\\" + cls + "\\" +
+                                                  std::string(kStagesPattern)).empty();
+      if (used) record.plist.emplace_back(cls);
+    }
+    std::string code = record.id;
+    result_.index.Set(std::move(code), std::move(record));
+  }
+
+  ScanResult Take() { return std::move(result_); }
+
+ private:
+  std::optional<ConfigDict> ReadListedClientFile(const std::string& dir,
+                                                 const std::vector<platform::DirEntry>& entries) {
+    const platform::DirEntry* file = Lookup(entries, kClientFileName);
+    if (file == nullptr || file->is_directory) return std::nullopt;
+    const std::string path = dir + "/" + file->name;
+    std::string bytes;
+    try {
+      bytes = platform::Fs().ReadFile(path);
+    } catch (const platform::FileError&) {
+      return std::nullopt;
+    }
+    return ParseClientFile(bytes, path);
+  }
+
+  // Step 8: the client's GUID, back-filled when the file has none.
+  std::string Guid(ConfigDict& client) {
+    if (const std::string* guid = client.Find("client.xguid")) return *guid;
+    try {
+      std::optional<std::string> guid = WriteNewGuid(client, *client.Find("__filename"));
+      result_.backfilled = true;
+      if (guid) return *guid;
+    } catch (const platform::FileError&) {
+      // The file could not be rewritten: the client stays without a GUID.
+    }
+    return std::string(kUnknownGuid);
+  }
+
+  static bool ListedClassUsed(const std::string& dir, const std::vector<platform::DirEntry>& entries,
+                              const char* cls) {
+    const platform::DirEntry* sub = Lookup(entries, cls);
+    if (sub == nullptr || !sub->is_directory) return false;
+    try {
+      return AnyStagesFile(platform::Fs().ListDirectory(dir + "/" + sub->name));
+    } catch (const platform::FileError&) {
+      return false;  // unreadable: nothing matches
+    }
+  }
+
+  std::string base_;
+  bool live_;
+  ScanResult result_;
+};
+
+}  // namespace
+
+ScanResult Scan(const BusyFactory& root, const std::string& pattern, bool live) {
+  std::string dir = PatternDirectory(pattern);
+  // 1.
+  std::unique_ptr<BusyWindow> busy;
+  if (root) busy = root(std::string(kScanBusyText), {}, false);
+  // 2-4. The directory resolved once; a path that cannot be resolved names
+  // no directory.
+  std::string base;
+  try {
+    base = platform::HostPath(dir);
+  } catch (const platform::FileError&) {
+    return {};
+  }
+  // 5-10.
+  Scanner scanner(base, live);
+  for (const ClientDir& d : ListClientDirs(base, live)) scanner.Visit(d);
+  // 11. (The busy window closes with `busy`, also when the scan throws.)
+  if (busy) busy->destroy();
+  return scanner.Take();
+}
+
+}  // namespace velmora::clients::internal

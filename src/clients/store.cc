@@ -1,0 +1,252 @@
+#include "clients/store.h"
+
+#include "clients/error.h"
+#include "clients/guid.h"
+#include "clients/internal/store_internal.h"
+#include "common/text.h"
+#include "inistore/ini.h"
+#include "pickle/pickle.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+
+namespace velmora::clients {
+
+namespace {
+
+constexpr std::string_view kClientIdKey = "client.clientid";
+constexpr std::string_view kXguidKey = "client.xguid";
+constexpr std::string_view kProtocolKey = "pcode";
+
+Edict& State() {
+  static Edict state = InitialLocalEdict();
+  return state;
+}
+
+// Collects what the INI writer writes, so that it can be put in place by
+// platform::ReplaceFile.
+class StringFile : public platform::WritableFile {
+ public:
+  void Write(std::string_view bytes) override { text.append(bytes); }
+  void Sync() override {}
+  void Close() override {}
+  std::string text;
+};
+
+// The bytes of `dict` as WriteConfigFD writes them, merged into the lines of
+// the file its "__filename" names when `merge` is set, from the dictionary
+// alone otherwise.
+std::string RenderClientFile(const ConfigDict& dict, bool merge) {
+  StringFile out;
+  if (merge || !dict.Contains(ini::kFilenameKey)) {
+    ini::WriteConfigFD(out, dict);
+  } else {
+    ConfigDict alone = dict;
+    alone.Erase(ini::kFilenameKey);
+    ini::WriteConfigFD(out, alone);
+  }
+  return std::move(out.text);
+}
+
+// Whether two path texts name the same file (as resolved on this host).
+bool SamePath(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  try {
+    return platform::HostPath(a) == platform::HostPath(b);
+  } catch (const platform::FileError&) {
+    return false;
+  }
+}
+
+// Writes the index file: the work file, flushed, renamed over the index.
+void WriteIndexFile(const Edict& edict, const ClientIndex& index) {
+  platform::ReplaceFile(IndexPath(edict), pickle::EncodeIndex(IndexToValue(index)),
+                        kIndexWorkSuffix);
+}
+
+// A live scan of the data directory written to the index file.
+ClientIndex RebuildIndex(const BusyFactory& root, const Edict& edict) {
+  internal::ScanResult result = internal::Scan(root, DataPath(edict) + "\\*", true);
+  WriteIndexFile(edict, result.index);
+  return std::move(result.index);
+}
+
+}  // namespace
+
+// ---- Module state -------------------------------------------------------------
+
+Edict InitialLocalEdict() {
+  Edict dict = Value::NewDict();
+  dict.DictSet(Value::Text("ARCHIVES"), Value::Text("C:\\Velmora\\Archives"));
+  dict.DictSet(Value::Text("DATAPATH"), Value::Text("C:\\Velmora\\Clients"));
+  return dict;
+}
+
+const Edict& localedict() { return State(); }
+
+void SetEdict(const Edict& dict) { State() = dict; }
+
+std::optional<std::string> EdictText(const Edict& edict, std::string_view key) {
+  if (!edict.IsDict()) return std::nullopt;
+  const Value* v = edict.DictGet(Value::Text(std::string(key)));
+  if (v == nullptr) v = edict.DictGet(Value::Bytes(std::string(key)));
+  if (v == nullptr || !v->IsString()) return std::nullopt;
+  return v->AsString();
+}
+
+std::string DataPath(const Edict& edict) {
+  std::optional<std::string> path = EdictText(edict, "DATAPATH");
+  if (!path) throw Error("The environment dictionary names no data directory (DATAPATH)");
+  return *path;
+}
+
+// ---- Code names and paths -------------------------------------------------------
+
+void CheckCodeName(std::string_view code) {
+  const char* problem = nullptr;
+  if (code.empty()) problem = "is empty";
+  else if (code.find_first_not_of('.') == std::string_view::npos) problem = "is made of periods only";
+  else if (code.find_first_of("\\/") != std::string_view::npos) problem = "holds a path separator";
+  else if (code.find(':') != std::string_view::npos) problem = "holds a drive colon";
+  if (problem != nullptr)
+    throw Error("Refused client code name \"" + DisplayText(code) + "\": it " + problem +
+                " and could name a file outside the data directory");
+}
+
+std::string ClientFilePath(const Edict& edict, std::string_view code) {
+  CheckCodeName(code);
+  return DataPath(edict) + "\\" + std::string(code) + "\\CLIENT.";
+}
+
+std::string IndexPath(const Edict& edict) {
+  return DataPath(edict) + "/" + std::string(kIndexFileName);
+}
+
+// ---- Client files -------------------------------------------------------------
+
+std::optional<ConfigDict> ReadClientFile(const std::string& pathname) {
+  try {
+    return ini::LoadConfig(pathname);
+  } catch (const ini::Error&) {
+  } catch (const platform::FileError&) {
+  }
+  return std::nullopt;
+}
+
+std::optional<ConfigDict> GetClientFile(const std::string& pathbase) {
+  std::optional<ConfigDict> dict = ReadClientFile(pathbase + "\\Client.");
+  if (dict && !dict->Contains(kClientIdKey)) return std::nullopt;
+  return dict;
+}
+
+int WriteClientFile(ConfigDict& client, const Edict& edict,
+                    const std::optional<std::string>& override) {
+  // 1. The target.
+  std::string target;
+  if (override) {
+    target = *override;
+  } else {
+    const std::string* id = client.Find(kClientIdKey);
+    if (id == nullptr) throw Error("The client dictionary has no client.clientid: no client file to write");
+    target = ClientFilePath(edict, *id);
+  }
+  // 2. The protocol class is never written.
+  client.Erase(kProtocolKey);
+  // 3. Rewriting the target in place would empty it before the writer reads
+  // the old text, so when the dictionary came from the target itself it is
+  // written alone.
+  const std::string* old = client.Find(ini::kFilenameKey);
+  bool merge = old != nullptr && !SamePath(*old, target);
+  platform::ReplaceFile(target, RenderClientFile(client, merge), kClientFileSuffix);
+  return 0;
+}
+
+namespace internal {
+
+std::optional<std::string> WriteNewGuid(ConfigDict& client, const std::string& path) {
+  std::optional<std::string> guid = xconvert(getGUID());
+  if (guid) client.Set(std::string(kXguidKey), *guid);
+  platform::ReplaceFile(path, RenderClientFile(client, false), kClientFileSuffix);
+  return guid;
+}
+
+std::optional<ConfigDict> ParseClientFile(const std::string& bytes, const std::string& path) {
+  try {
+    ConfigDict dict = ini::LoadConfigString(bytes);
+    if (!dict.Contains(kClientIdKey)) return std::nullopt;
+    dict.Set(std::string(ini::kFilenameKey), path);
+    return dict;
+  } catch (const ini::Error&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace internal
+
+// ---- Scans and the index ----------------------------------------------------------
+
+ClientIndex makeCDlist(const BusyFactory& root, const Edict& edict,
+                       const std::optional<std::string>& pathn, int live) {
+  std::string pattern = pathn ? *pathn : DataPath(edict) + "\\*";
+  internal::ScanResult result = internal::Scan(root, pattern, live != 0);
+  // Every back-fill rebuilds the data directory's index; one rebuild after
+  // the scan leaves the same files as one per back-fill would, and keeps the
+  // first listing of many clients without GUIDs linear.
+  if (result.backfilled) RebuildIndex(BusyFactory(), edict);
+  return std::move(result.index);
+}
+
+ClientIndex ShamClientList(const BusyFactory& root, const Edict& edict) {
+  return makeCDlist(root, edict, std::nullopt, 0);
+}
+
+void NewClientIndexNeeded(const BusyFactory& root, const Edict& edict, bool forceflag) {
+  if (forceflag) {
+    RebuildIndex(root, edict);
+    return;
+  }
+  try {
+    platform::Fs().Remove(IndexPath(edict));
+  } catch (const platform::FileError&) {
+    // Missing already, or held by another program: the next load rebuilds it.
+  }
+}
+
+ClientIndex _loadCdict(const BusyFactory& root, const Edict& edict) {
+  std::string path = IndexPath(edict);
+  std::string bytes;
+  try {
+    bytes = platform::Fs().ReadFile(path);
+  } catch (const platform::FileError&) {
+    // Missing (or unreadable): built as the rule for a missing index says.
+    return RebuildIndex(root, edict);
+  }
+  try {
+    return IndexFromValue(pickle::Decode(bytes));
+  } catch (const pickle::DecodeError&) {
+  } catch (const Error&) {
+  }
+  // An index that does not decode is of no use to anyone: treated like a
+  // missing one.
+  return RebuildIndex(root, edict);
+}
+
+int _updateGUIDentry(const std::string& pathname, const Edict& edict) {
+  // 1-2. A file that cannot be read counts as one without client.clientid.
+  std::optional<ConfigDict> client = ReadClientFile(pathname);
+  if (!client || !client->Contains(kClientIdKey)) return 2;
+  // 3.
+  if (client->Contains(kXguidKey)) return 0;
+  // 4-5. The dictionary names this very file, so it is written alone.
+  internal::WriteNewGuid(*client, pathname);
+  // 6.
+  NewClientIndexNeeded(BusyFactory(), edict, true);
+  return 0;
+}
+
+int UpdateClientGUIDEntry(std::string_view id, const Edict& edict) {
+  std::string path = ClientFilePath(edict, id);
+  if (!platform::Fs().Exists(path)) return 1;
+  return _updateGUIDentry(path, edict);
+}
+
+}  // namespace velmora::clients
