@@ -63,10 +63,10 @@ struct AllowedEntry {
 // The class-level values of a store; a derived class passes its own.
 struct UserPrefsClass {
   std::string name = "UserPrefs";  // the class name: "$HOME/.<name>" off Windows
-  Value allowedValues;             // dictionary name -> entry; null for none
-  Value order;                     // sequence of names
-  Value deprecated;                // sequence of names that file reading skips
-  Value enumValues;                // dictionary name -> sequence of texts
+  Value allowedValues{};           // dictionary name -> entry; null for none
+  Value order{};                   // sequence of names
+  Value deprecated{};              // sequence of names that file reading skips
+  Value enumValues{};              // dictionary name -> sequence of texts
   int storeOnChange = 1;
   std::string REGISTRY = "registry";  // the storage name that selects the registry
 };
@@ -74,12 +74,12 @@ struct UserPrefsClass {
 // The constructor's arguments, all optional. Each of the four schema fields
 // replaces the class-level value when it is given and not empty.
 struct UserPrefsArgs {
-  std::string filename;  // a path text; empty: getPrefsStorageName()
-  Value withorder;
-  Value withallowedValues;
-  Value withenumValues;
-  Value withdeprecated;
-  Reporter saywhy;  // empty: an invalid stored value ends the read
+  std::string filename{};  // a path text; empty: getPrefsStorageName()
+  Value withorder{};
+  Value withallowedValues{};
+  Value withenumValues{};
+  Value withdeprecated{};
+  Reporter saywhy{};  // empty: an invalid stored value ends the read
 };
 
 class UserPrefs {

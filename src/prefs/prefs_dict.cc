@@ -1,0 +1,257 @@
+#include "prefs/prefs_dict.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "common/text.h"
+#include "platform/file_system.h"
+#include "prefs/converters.h"
+#include "prefs/user_prefs.h"
+
+namespace velmora::prefs {
+
+int ignore_errors = 0;
+
+namespace {
+
+// The device page's file, and the settings the old-device transfer carries
+// over, in this order.
+constexpr char kDeviceFile[] = "devs.nin";
+constexpr char kDisplayModeSource[] = "devs.ninx";
+constexpr char kDisplayMode[] = "DisplayMode";
+constexpr std::array<const char*, 4> kOldDeviceNames = {"Game comm", "ProComp", "ProCompProtocol",
+                                                         "Input Source"};
+
+ErrorMessageShower& Shower() {
+  static ErrorMessageShower shower;
+  return shower;
+}
+
+// A directory text ready for plain concatenation with a file name.
+std::string Directory(const std::string& base) {
+  if (base.empty() || base.back() == '\\') return base;
+  return base + "\\";
+}
+
+Reporter StoreReporter() {
+  return [](const Value& value, const std::string& comment, const Value& allowed,
+            const std::string& type) { saywhy(value, comment, allowed, type); };
+}
+
+UserPrefsArgs StoreArgs(const std::string& path, const PageDescription& page, Reporter reporter) {
+  UserPrefsArgs args;
+  args.filename = path;
+  args.withorder = page.order;
+  args.withallowedValues = page.allowed_values;
+  args.withenumValues = page.enumerations;
+  args.withdeprecated = page.deprecated;
+  args.saywhy = std::move(reporter);
+  return args;
+}
+
+// Replaces the value under `name` in a dictionary with text keys, keeping the
+// kind of key it was found under.
+void SetByName(Value& dict, const std::string& name, Value value) {
+  Value text_key = Value::Text(name);
+  if (dict.Dict().Find(text_key) != nullptr || dict.Dict().Find(Value::Bytes(name)) == nullptr) {
+    dict.DictSet(text_key, std::move(value));
+  } else {
+    dict.DictSet(Value::Bytes(name), std::move(value));
+  }
+}
+
+void CheckLimitations(const Value& limitations) {
+  if (limitations.IsNull()) return;
+  if (!limitations.IsDict())
+    throw Error("limitations must be a dictionary from page name to preference names");
+  for (const auto& [page_name, names] : limitations.Dict().items()) {
+    if (!page_name.IsString() || !names.IsSequence())
+      throw Error("limitations must map page names to sequences of preference names, not " +
+                  page_name.DebugString() + " to " + names.DebugString());
+    for (const Value& name : names.Items())
+      if (!name.IsString())
+        throw Error("the limitations of page " + DisplayText(page_name.AsString()) + " hold " +
+                    name.DebugString() + ", which is not a preference name");
+  }
+}
+
+// Locks the listed names that the page defines: their entries become
+// (type, default, comment, 1), in the page's own dictionary.
+void ApplyLimitations(PageDescription& page, const Value& limitations) {
+  if (limitations.IsNull()) return;
+  for (const auto& [page_name, names] : limitations.Dict().items()) {
+    if (page_name.AsString() != page.page_name) continue;
+    for (const Value& name : names.Items()) {
+      const Value* entry = FindByName(page.allowed_values, name.AsString());
+      if (entry == nullptr) continue;
+      const ValueVector& f = entry->Items();
+      SetByName(page.allowed_values, name.AsString(), Value::Tuple({f[0], f[1], f[2], Value::Int(1)}));
+    }
+  }
+}
+
+// Appends the page's extra entries to the enumerations of the same names. The
+// joined sequence is a new object, so an enumeration that the schema shares
+// with another page keeps its entries there.
+void AppendExtras(PageDescription& page) {
+  if (page.extras.IsNull()) return;
+  const std::vector<DictData::Item> extras = page.extras.Dict().items();
+  for (const auto& [name, extra] : extras) {
+    const Value* entries = FindByName(page.enumerations, name.AsString());
+    if (entries == nullptr) continue;
+    ValueVector joined = entries->Items();
+    joined.insert(joined.end(), extra.Items().begin(), extra.Items().end());
+    SetByName(page.enumerations, name.AsString(),
+              entries->IsTuple() ? Value::Tuple(std::move(joined)) : Value::List(std::move(joined)));
+  }
+}
+
+// The display-mode transfer (mergeold 2) or the old-device transfer (any
+// other non-zero mergeold) into the device page's file. A source file that
+// cannot be read is passed over: its store would hold only defaults, and
+// copying those would overwrite the settings the user has now.
+void Transfer(const PrefsDictArgs& args, const std::string& prefdir, const PageDescription& device,
+              Value& result) {
+  UserPrefs target(StoreArgs(prefdir + device.file_name, device, StoreReporter()));
+  target.storeOnChange = 0;  // written once, whole, below
+  if (args.mergeold == 2) {
+    const std::string source_path = prefdir + kDisplayModeSource;
+    if (platform::Fs().CanRead(source_path)) {
+      UserPrefs source(StoreArgs(source_path, device, nullptr));
+      if (const Value* mode = source.Find(kDisplayMode)) target.Set(kDisplayMode, *mode);
+    }
+  } else if (args.deffilebase && !args.deffilebase->empty()) {
+    // The old file lies in the defaults directory exactly as the caller named it.
+    const std::string source_path = *args.deffilebase + device.file_name;
+    if (platform::Fs().CanRead(source_path)) {
+      UserPrefs source(StoreArgs(source_path, device, StoreReporter()));
+      for (const char* name : kOldDeviceNames) {
+        const Value* value = source.Find(name);
+        if (value == nullptr) continue;
+        result.DictSet(Value::Text(name), *value);
+        target.Set(name, *value);
+      }
+    }
+  }
+  target.store();
+}
+
+}  // namespace
+
+std::optional<Value> PrefsDict(const PrefsDictArgs& args) {
+  CheckLimitations(args.limitations);
+  const std::string prefdir = Directory(args.basepath);
+  const std::string defdir =
+      args.deffilebase && !args.deffilebase->empty() ? Directory(*args.deffilebase) : prefdir;
+
+  // 1-2. The schema, its pages without "VERSION".
+  std::optional<Value> schema = ReadSchemaFile(defdir + args.deffile, args.why_nothing);
+  if (!schema) return std::nullopt;
+  std::vector<PageDescription> pages = SchemaPages(*schema, args.deffile);
+
+  // 3. One store per page, merged in the schema's order.
+  Value result = Value::NewDict();
+  const PageDescription* device = nullptr;
+  for (PageDescription& page : pages) {
+    if (args.mergeold != 0 && page.file_name == kDeviceFile) device = &page;
+    ApplyLimitations(page, args.limitations);
+    if (args.allowextra != 0) AppendExtras(page);
+    UserPrefs store(StoreArgs(prefdir + page.file_name, page, StoreReporter()));
+    for (const auto& [name, value] : store.Items()) result.DictSet(Value::Text(name), value);
+  }
+
+  // 4. The transfer into the device page's file.
+  if (device != nullptr) Transfer(args, prefdir, *device, result);
+
+  // 5.
+  return args.bridgewords != 0 ? BridgeWords(result) : result;
+}
+
+std::optional<Value> PrefsDict(const std::string& deffile, const std::string& basepath,
+                               int bridgewords, const Value& limitations,
+                               const std::optional<std::string>& deffilebase, int mergeold,
+                               int allowextra) {
+  return PrefsDict(PrefsDictArgs{.deffile = deffile,
+                                 .basepath = basepath,
+                                 .bridgewords = bridgewords,
+                                 .limitations = limitations,
+                                 .deffilebase = deffilebase,
+                                 .mergeold = mergeold,
+                                 .allowextra = allowextra});
+}
+
+std::optional<Value> TransferOld(const std::string& deffile, const std::string& basepath,
+                                 int bridgewords, const Value& limitations,
+                                 const std::optional<std::string>& deffilebase, int allowextra) {
+  return PrefsDict(deffile, basepath, bridgewords, limitations, deffilebase, 1, allowextra);
+}
+
+Value BridgeWords(const Value& dict) {
+  if (!dict.IsDict()) throw Error("BridgeWords needs a dictionary, not " + dict.DebugString());
+  Value bridged = Value::NewDict();
+  bridged.MutableDict().Reserve(dict.Dict().size());
+  for (const auto& [key, value] : dict.Dict().items()) {
+    if (!key.IsString()) {
+      bridged.DictSet(key, value);
+      continue;
+    }
+    std::string name = key.AsString();
+    for (char& c : name)
+      if (c == ' ') c = '_';
+    bridged.DictSet(key.IsBytes() ? Value::Bytes(std::move(name)) : Value::Text(std::move(name)),
+                    value);
+  }
+  return bridged;
+}
+
+std::string ConfigurationErrorText(const Value& vrbl_value, const std::string& cmnt) {
+  std::string shown;
+  try {
+    shown = TextForm(vrbl_value);
+  } catch (const Error&) {
+    shown = vrbl_value.DebugString();
+  }
+  return "Error in configuration\n" + shown + " is invalid for " + cmnt + "\nPlease fix";
+}
+
+void saywhy(const Value& vrbl_value, const std::string& cmnt, const Value&, const std::string&) {
+  if (ignore_errors != 0) return;
+  std::string text;
+  try {
+    text = ConfigurationErrorText(vrbl_value, cmnt);
+    if (Shower()) {
+      Shower()(kConfigurationErrorTitle, text);
+      return;
+    }
+  } catch (...) {
+    // A display that fails must not stop the read; the text still gets out.
+  }
+  PrintConfigurationError(kConfigurationErrorTitle, text);
+}
+
+void IgnoreErrors(int ign) { ignore_errors = ign; }
+
+ErrorMessageShower SetConfigurationErrorShower(ErrorMessageShower shower) {
+  return std::exchange(Shower(), std::move(shower));
+}
+
+void PrintConfigurationError(const std::string&, const std::string& text) {
+  std::string line;
+  line.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      line += " / ";
+    } else {
+      line += text[i];
+    }
+  }
+  line = DisplayText(line) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace velmora::prefs
