@@ -168,6 +168,7 @@ TEST_F(PrefsFile, ReadsNamesValuesAndSkipsWhatItShould) {
       "Level=High\n"
       "Old_thing = gone\n"
       "Undefined = whatever\n"
+      "Hidden = 9\n"
       "Level = Low\n";  // a later line wins
   WriteFile(content);
   UserPrefs prefs(Page());
@@ -175,6 +176,7 @@ TEST_F(PrefsFile, ReadsNamesValuesAndSkipsWhatItShould) {
   EXPECT_EQ(prefs.Get("Client info"), T("C:\\Velmora\\CLIENTS"));
   EXPECT_EQ(prefs.Get("Level"), T("Low"));
   EXPECT_EQ(prefs.Get("Use it"), Value::Int(1));  // default, exactly as the schema gives it
+  EXPECT_EQ(prefs.Get("Hidden"), Value::Int(9));  // read though not in order
   EXPECT_FALSE(prefs.Contains("Old thing"));
   EXPECT_FALSE(prefs.Contains("Undefined"));
   EXPECT_EQ(File(), content);  // something was read: nothing written
@@ -204,6 +206,13 @@ TEST_F(PrefsFile, DictionaryOperations) {
   EXPECT_THROW(prefs.Get("Client_info"), LookupError);
   EXPECT_EQ(prefs.Entry("Level")->comment, "Level\nof detail");
   EXPECT_EQ(prefs.Entry("Nope"), nullptr);
+  try {
+    prefs.convert_on_read("Nope", T("x"));
+    ADD_FAILURE() << "converted";
+  } catch (const LookupError& e) {
+    EXPECT_EQ(std::string(e.what()), "Unknown preference Nope");
+  }
+  EXPECT_EQ(prefs.convert_on_read("Hidden", T(" 12")), Value::Int(12));
 }
 
 TEST_F(PrefsFile, FilesWithoutPreferenceLinesAreRewrittenWithDefaults) {
