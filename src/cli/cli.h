@@ -45,6 +45,8 @@ int RunIniReplace(const Args& args);
 int RunPickle(const Args& args);
 int RunGuidCompress(const Args& args);
 int RunGuidExpand(const Args& args);
+int RunClientsScan(const Args& args);
+int RunClientsIndex(const Args& args);
 int RunFontParse(const Args& args);
 int RunFontPrint(const Args& args);
 

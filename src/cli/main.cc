@@ -18,6 +18,8 @@ const std::vector<Subcommand>& Subcommands() {
       {{"pickle"}, "FILE", "decode any pickle that the system accepts (value JSON)", RunPickle},
       {{"guid", "compress"}, "TEXT", "the compressed form (26 symbols) of a GUID", RunGuidCompress},
       {{"guid", "expand"}, "TEXT", "the GUID text of a compressed GUID", RunGuidExpand},
+      {{"clients", "scan"}, "DATADIR [--sham]", "makeCDlist: scan the client directories (live, or sham with --sham) and print the index as value JSON; clients without a GUID get one (their files and the index rewritten)", RunClientsScan},
+      {{"clients", "index"}, "DATADIR [--rebuild | --drop]", "_loadCdict: the cached client index as value JSON, built when missing; --rebuild rewrites it first, --drop deletes it", RunClientsIndex},
       {{"font", "parse"}, "TEXT", "the value of a font literal, as value JSON", RunFontParse},
       {{"font", "print"}, "VALUE.json", "the font literal of a value given as value JSON", RunFontPrint},
   };
