@@ -26,9 +26,9 @@ enum class Orientation { kHorizontal, kVertical };
 struct ButtonBoxOptions {
   Orientation orientation = Orientation::kHorizontal;
   // Text of a label under the buttons; none when empty.
-  std::string label_below;
+  std::string label_below{};
   // Tk font description for the buttons (FontDescription()); Tk's default when empty.
-  std::string button_font;
+  std::string button_font{};
   int padx = 8;  // space between and around the buttons, in pixels
   int pady = 8;
 };

@@ -34,7 +34,7 @@ namespace velmora::tk {
 struct Placement {
   enum class Kind { kCentredFirst, kCentredAlways, kGeometry, kAsIs };
   Kind kind = Kind::kCentredFirst;
-  std::string geometry;
+  std::string geometry{};
 
   // Centred horizontally with a third of the free height above it on the
   // first activation; at its last position on later ones (the default).
@@ -49,23 +49,23 @@ struct Placement {
 };
 
 struct DialogOptions {
-  std::string title;
-  std::vector<std::string> buttons;
+  std::string title{};
+  std::vector<std::string> buttons{};
   // The button Return presses (and drawn as default); none: Return does nothing.
-  std::optional<std::string> default_button;
+  std::optional<std::string> default_button{};
   Orientation button_orientation = Orientation::kHorizontal;
   // Tk font description for the buttons; Tk's default when empty.
-  std::string button_font;
+  std::string button_font{};
   Placement placement = Placement::CentredFirst();
   // The dialog's parent window (its transient master is left to the caller).
   std::string parent = ".";
   // Called with the button's name on every press (Return on the default
   // included). Returns true to end the activation with that name, false to
   // keep the dialog open (a refused OK). Without it every press ends it.
-  std::function<bool(const std::string& button)> on_press;
+  std::function<bool(const std::string& button)> on_press{};
   // Called once per activation after the window is placed and viewable and
   // before the grab is taken (to make it transient, freeze it, ...).
-  std::function<void()> on_shown;
+  std::function<void()> on_shown{};
 };
 
 class Dialog {
@@ -102,6 +102,7 @@ class Dialog {
  private:
   void Press(const std::string& button);
   void Place();
+  void EndActivation();
 
   DialogOptions options_;
   OwnedWindow window_;
@@ -110,6 +111,7 @@ class Dialog {
   std::string initial_focus_;
   bool active_ = false;
   bool placed_once_ = false;
+  std::string last_place_;  // "+X+Y" when the last activation ended
   std::optional<std::string> result_;
   bool done_ = false;
   std::shared_ptr<Dialog*> self_;  // callbacks reach the dialog through it

@@ -30,7 +30,7 @@ enum class Justify { kLeft, kCenter, kRight };
 struct LabelOptions {
   LabelPosition position = LabelPosition::kWest;
   Justify justify = Justify::kLeft;  // text inside the label, and its anchor
-  std::string font;
+  std::string font{};
   int margin = 4;  // pixels between label and widget
 };
 

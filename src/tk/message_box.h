@@ -14,12 +14,12 @@ enum class MessageIcon { kError, kInfo, kQuestion, kWarning };
 enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel, kRetryCancel, kAbortRetryIgnore };
 
 struct MessageBoxOptions {
-  std::string title;
-  std::string message;
-  std::string detail;  // smaller text under the message; none when empty
+  std::string title{};
+  std::string message{};
+  std::string detail{};  // smaller text under the message; none when empty
   MessageIcon icon = MessageIcon::kInfo;
   MessageButtons buttons = MessageButtons::kOk;
-  std::string default_button;  // "ok", "cancel", ...; Tk's choice when empty
+  std::string default_button{};  // "ok", "cancel", ...; Tk's choice when empty
   std::string parent = ".";
 };
 

@@ -67,13 +67,13 @@ enum class SelectMode { kBrowse, kSingle, kMultiple, kExtended, kNever };
 
 struct ListBoxOptions {
   SelectMode select_mode = SelectMode::kBrowse;
-  std::string font;     // Tk font description; Tk's default when empty
+  std::string font{};     // Tk font description; Tk's default when empty
   int width = 20;       // in characters of the font
   int height = 10;      // in lines
   ScrollMode horizontal = ScrollMode::kDynamic;
   ScrollMode vertical = ScrollMode::kDynamic;
   // Called after a double click on a line (the line is selected by then).
-  std::function<void()> on_double_click;
+  std::function<void()> on_double_click{};
 };
 
 // A list box that never exports its selection, with scroll bars.
@@ -112,7 +112,7 @@ class ScrolledListBox {
 };
 
 struct TextOptions {
-  std::string font;
+  std::string font{};
   int width = 80;   // characters
   int height = 24;  // lines
   std::string wrap = "none";  // "none", "char" or "word"

@@ -28,14 +28,14 @@
 namespace velmora::tk {
 
 struct MessageDialogOptions {
-  DialogOptions dialog;
-  std::string text;
+  DialogOptions dialog{};
+  std::string text{};
   // A Tk bitmap shown left of the text: "error", "info", "question",
   // "warning"; none when empty.
-  std::string icon;
+  std::string icon{};
   // Wrap width of the text in pixels; 0: no wrapping.
   int wrap_length = 0;
-  std::string font;  // Tk font description; Tk's default when empty
+  std::string font{};  // Tk font description; Tk's default when empty
 };
 
 class MessageDialog : public Dialog {
@@ -50,9 +50,9 @@ class MessageDialog : public Dialog {
 };
 
 struct PromptDialogOptions {
-  DialogOptions dialog;
-  std::string label;  // text above the entry; none when empty
-  EntryOptions entry;
+  DialogOptions dialog{};
+  std::string label{};  // text above the entry; none when empty
+  EntryOptions entry{};
 };
 
 // A dialog with one entry field, which has the focus on activation.
@@ -68,11 +68,11 @@ class PromptDialog : public Dialog {
 };
 
 struct SelectionDialogOptions {
-  DialogOptions dialog;
-  ListBoxOptions list;  // its on_double_click is replaced when double_click_button is set
-  std::string label;    // text above the list; none when empty
+  DialogOptions dialog{};
+  ListBoxOptions list{};  // its on_double_click is replaced when double_click_button is set
+  std::string label{};    // text above the list; none when empty
   // A double click on a line presses this button; nothing happens when empty.
-  std::optional<std::string> double_click_button;
+  std::optional<std::string> double_click_button{};
 };
 
 // A dialog with a scrolled list box, which has the focus on activation.

@@ -39,11 +39,11 @@ inline constexpr std::string_view kPartialBackground = "pink";
 
 struct EntryOptions {
   int width = 0;             // in average characters; Tk's default (20) when 0
-  std::string font;          // Tk font description; Tk's default when empty
-  std::string justify;       // "left", "center" or "right"; Tk's default when empty
-  std::string show;          // e.g. "*" for passwords; plain text when empty
-  Validator validator;       // none: every text is valid
-  std::string initial_text;  // set (and classified) at construction
+  std::string font{};          // Tk font description; Tk's default when empty
+  std::string justify{};       // "left", "center" or "right"; Tk's default when empty
+  std::string show{};          // e.g. "*" for passwords; plain text when empty
+  Validator validator{};       // none: every text is valid
+  std::string initial_text{};  // set (and classified) at construction
 };
 
 class ValidatedEntry {
@@ -82,6 +82,7 @@ class ValidatedEntry {
     int view = 0;  // index of the leftmost visible character
     std::optional<std::pair<int, int>> selection;
   };
+  static void InstallClassBindings();
   State Capture() const;
   void Restore(const State& state);
   void Before();
@@ -97,7 +98,6 @@ class ValidatedEntry {
   Validity validity_ = Validity::kValid;
   int refused_count_ = 0;
   std::function<void()> on_change_;
-  std::shared_ptr<ValidatedEntry*> self_;
 };
 
 }  // namespace velmora::tk
