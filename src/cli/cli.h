@@ -49,5 +49,6 @@ int RunClientsScan(const Args& args);
 int RunClientsIndex(const Args& args);
 int RunFontParse(const Args& args);
 int RunFontPrint(const Args& args);
+int RunPrefsDict(const Args& args);
 
 }  // namespace velmora::cli

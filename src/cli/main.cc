@@ -22,6 +22,7 @@ const std::vector<Subcommand>& Subcommands() {
       {{"clients", "index"}, "DATADIR [--rebuild | --drop]", "_loadCdict: the cached client index as value JSON, built when missing; --rebuild rewrites it first, --drop deletes it", RunClientsIndex},
       {{"font", "parse"}, "TEXT", "the value of a font literal, as value JSON", RunFontParse},
       {{"font", "print"}, "VALUE.json", "the font literal of a value given as value JSON", RunFontPrint},
+      {{"prefs", "dict"}, "SCHEMA PREFDIR [--deffilebase DIR] [--allowextra] [--no-bridge] [--mergeold N]", "PrefsDict: the settings dictionary of a schema (value JSON)", RunPrefsDict},
   };
   return kTable;
 }

@@ -30,8 +30,8 @@ struct PrefsDictArgs {
   std::string deffile;       // file name of the schema, in the defaults directory
   std::string basepath;      // the preference directory (page files); empty: as named
   int bridgewords = 1;       // non-zero: spaces in the result's keys become underscores
-  Value limitations;         // dictionary page name -> names to lock on that page; null: none
-  std::optional<std::string> deffilebase;  // the defaults directory; null or empty: basepath
+  Value limitations{};       // dictionary page name -> names to lock on that page; null: none
+  std::optional<std::string> deffilebase{};  // the defaults directory; null or empty: basepath
   int mergeold = 0;          // 0 none, 2 the display-mode transfer, other the old-device transfer
   int allowextra = 0;        // non-zero: the pages' extra enumeration entries are appended
   // When not null and nothing is returned, receives why (the file or decoding error).
