@@ -1,0 +1,124 @@
+#include "clients/archive_clients.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "clients/client_lines.h"
+#include "clients/error.h"
+#include "clients/masking.h"
+#include "inistore/ini.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+
+namespace velmora::clients {
+
+namespace {
+
+struct ArchiveCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct MemberCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+using Member = std::unique_ptr<zip_file_t, MemberCloser>;
+
+enum class MemberState { kMissing, kEmpty, kUnusable, kRead };
+
+// Reads member `name` of `archive` into `text`, at most the cap plus one
+// byte, so that a member longer than the cap is told apart without reading
+// it whole.
+MemberState ReadMember(zip_t* archive, const std::string& name, std::string& text) {
+  zip_int64_t index = zip_name_locate(archive, name.c_str(), 0);
+  if (index < 0) return MemberState::kMissing;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0)
+    return MemberState::kUnusable;
+  if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size == 0) return MemberState::kEmpty;
+  if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > kMaxClientMemberBytes)
+    return MemberState::kUnusable;
+  // An encrypted member cannot be opened without a password.
+  Member file(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
+  if (!file) return MemberState::kUnusable;
+  text.assign(kMaxClientMemberBytes + 1, '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    zip_int64_t n = zip_fread(file.get(), text.data() + got, text.size() - got);
+    if (n < 0) return MemberState::kUnusable;  // damaged data or a checksum error
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got > kMaxClientMemberBytes) return MemberState::kUnusable;
+  text.resize(got);
+  return got == 0 ? MemberState::kEmpty : MemberState::kRead;
+}
+
+// Step 4.4: the archive line of a client text, or nothing.
+std::optional<ArchiveClient> ArchiveLineOf(const std::string& text, const std::string& path,
+                                           std::string_view mode) {
+  ConfigDict client;
+  try {
+    client = ini::LoadConfigString(text);
+  } catch (const ini::Error&) {
+    return std::nullopt;
+  }
+  const std::string* id = client.Find("client.clientid");
+  if (client.empty() || id == nullptr) return std::nullopt;
+  return ArchiveClient{MakeArchiveLine(*id, HIPAA(client, std::string(mode))), *id, path};
+}
+
+}  // namespace
+
+std::optional<std::string> ReadArchivedClientText(const std::string& path) {
+  // 4.1.
+  std::string host;
+  try {
+    host = platform::HostPath(path);
+  } catch (const platform::FileError&) {
+    return std::nullopt;
+  }
+  int error = 0;
+  Archive archive(zip_open(host.c_str(), ZIP_RDONLY, &error));
+  if (!archive) return std::nullopt;
+  // 4.2-4.3: the first member that exists and is not empty is the client
+  // text; when that one cannot be used, the archive has none.
+  std::string base = platform::BaseName(path);
+  base = base.substr(0, base.size() >= 4 ? base.size() - 4 : 0);
+  for (std::string_view name : kClientMemberNames) {
+    std::string text;
+    switch (ReadMember(archive.get(), base + "/" + std::string(name), text)) {
+      case MemberState::kMissing:
+      case MemberState::kEmpty:
+        continue;
+      case MemberState::kUnusable:
+        return std::nullopt;
+      case MemberState::kRead:
+        return text;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<ArchiveClient> ArchiveClientLines(const Edict& edict, std::string_view mode) {
+  std::optional<std::string> directory = EdictText(edict, "ARCHIVES");
+  if (!directory) throw Error("The environment dictionary names no archives directory (ARCHIVES)");
+  // 3.
+  std::vector<ArchiveClient> lines;
+  for (const std::string& path : platform::ListPattern(platform::JoinPath(*directory, "*.zip"))) {
+    // 4.
+    std::optional<std::string> text = ReadArchivedClientText(path);
+    if (!text) continue;
+    if (std::optional<ArchiveClient> line = ArchiveLineOf(*text, path, mode))
+      lines.push_back(std::move(*line));
+  }
+  // 5.
+  std::stable_sort(lines.begin(), lines.end(), [](const ArchiveClient& a, const ArchiveClient& b) {
+    return _igsort(a.text, b.text) < 0;
+  });
+  return lines;
+}
+
+}  // namespace velmora::clients

@@ -1,0 +1,102 @@
+#include "clients/client_lines.h"
+
+#include <algorithm>
+
+#include "clients/masking.h"
+#include "clients/protocol_classes.h"
+#include "clients/store.h"
+#include "common/text.h"
+
+namespace velmora::clients {
+
+namespace {
+
+constexpr size_t kCodeColumnWidth = 32;
+constexpr size_t kClassColumnWidth = 5;
+constexpr size_t kClassCodeChars = 3;
+
+// `text` as display text, padded with spaces to `width` characters.
+std::string Padded(std::string_view text, size_t width) {
+  std::string shown = DisplayText(text);
+  size_t length = Utf8Length(shown);
+  if (length < width) shown.append(width - length, ' ');
+  return shown;
+}
+
+// The first `n` characters of the display text of `text`.
+std::string FirstChars(std::string_view text, size_t n) {
+  std::string shown = DisplayText(text);
+  size_t i = 0;
+  for (size_t chars = 0; i < shown.size() && chars < n; ++chars) {
+    ++i;
+    while (i < shown.size() && (static_cast<unsigned char>(shown[i]) & 0xC0) == 0x80) ++i;
+  }
+  return shown.substr(0, i);
+}
+
+// Step 1 of the list building.
+ClientIndex ListedIndex(const BusyFactory& root, const std::optional<std::string>& pathn,
+                        int shamselect) {
+  const Edict& edict = localedict();
+  if (pathn) return makeCDlist(root, edict, pathn, shamselect ? 0 : 1);
+  if (shamselect) return ShamClientList(root, edict);
+  return _loadCdict(root, edict);
+}
+
+}  // namespace
+
+int _igsort(std::string_view a, std::string_view b) {
+  int c = AsciiLower(a).compare(AsciiLower(b));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::string _makecname(std::string_view id, std::string_view name) {
+  return Padded(id, kCodeColumnWidth) + " " + DisplayText(name);
+}
+
+std::string _makecline(std::string_view protocol, std::string_view ln) {
+  return Padded(FirstChars(protocol, kClassCodeChars), kClassColumnWidth) + DisplayText(ln);
+}
+
+std::string MakeArchiveLine(std::string_view id, std::string_view name) {
+  return Padded(id, kCodeColumnWidth) + "  " + DisplayText(name);
+}
+
+std::vector<ClientLine> MakeClientLines(const BusyFactory& root, int protoflag,
+                                        const std::optional<std::string>& pathn, int shamselect) {
+  // 1-2.
+  ClientIndex index = ListedIndex(root, pathn, shamselect);
+  const std::string mode = SettingsMode(localedict(), kListModeSetting);
+  // 3.
+  std::vector<const ClientIndex::Item*> sorted;
+  sorted.reserve(index.size());
+  for (const ClientIndex::Item& item : index) sorted.push_back(&item);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) {
+    return _igsort(a->first, b->first) < 0;
+  });
+  // 4-5.
+  std::vector<ClientLine> lines;
+  lines.reserve(sorted.size());
+  for (const ClientIndex::Item* item : sorted) {
+    const ClientRecord& record = item->second;
+    std::string ln = _makecname(record.id, HIPAAstring(record.full, record.guid, mode));
+    if (!protoflag) {
+      lines.push_back({std::move(ln), record.id, {}});
+      continue;
+    }
+    for (std::string_view code : vals)
+      if (std::find(record.plist.begin(), record.plist.end(), code) != record.plist.end())
+        lines.push_back({_makecline(code, ln), record.id, std::string(code)});
+  }
+  return lines;
+}
+
+std::vector<std::string> makeClist(const BusyFactory& root, int protoflag,
+                                   const std::optional<std::string>& pathn, int shamselect) {
+  std::vector<std::string> texts;
+  for (ClientLine& line : MakeClientLines(root, protoflag, pathn, shamselect))
+    texts.push_back(std::move(line.text));
+  return texts;
+}
+
+}  // namespace velmora::clients
