@@ -47,6 +47,8 @@ int RunGuidCompress(const Args& args);
 int RunGuidExpand(const Args& args);
 int RunClientsScan(const Args& args);
 int RunClientsIndex(const Args& args);
+int RunClientsLines(const Args& args);
+int RunMask(const Args& args);
 int RunFontParse(const Args& args);
 int RunFontPrint(const Args& args);
 int RunPrefsDict(const Args& args);

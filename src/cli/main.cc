@@ -20,6 +20,8 @@ const std::vector<Subcommand>& Subcommands() {
       {{"guid", "expand"}, "TEXT", "the GUID text of a compressed GUID", RunGuidExpand},
       {{"clients", "scan"}, "DATADIR [--sham]", "makeCDlist: scan the client directories (live, or sham with --sham) and print the index as value JSON; clients without a GUID get one (their files and the index rewritten)", RunClientsScan},
       {{"clients", "index"}, "DATADIR [--rebuild | --drop]", "_loadCdict: the cached client index as value JSON, built when missing; --rebuild rewrites it first, --drop deletes it", RunClientsIndex},
+      {{"clients", "lines"}, "DATADIR [--proto] [--mode MODE]", "makeClist: the client chooser's lines over DATADIR's index (built when missing), names masked with HipSelect = MODE (default All), one class per line with --proto; control characters shown as \\xNN", RunClientsLines},
+      {{"mask"}, "MODE FULLNAME GUID", "HIPAAstring: the displayed name of FULLNAME under the masking MODE", RunMask},
       {{"font", "parse"}, "TEXT", "the value of a font literal, as value JSON", RunFontParse},
       {{"font", "print"}, "VALUE.json", "the font literal of a value given as value JSON", RunFontPrint},
       {{"prefs", "dict"}, "SCHEMA PREFDIR [--deffilebase DIR] [--allowextra] [--no-bridge] [--mergeold N]", "PrefsDict: the settings dictionary of a schema (value JSON)", RunPrefsDict},
