@@ -289,11 +289,48 @@ std::string Value::DebugString() const {
 // Small dictionaries are searched in place; an index pays off only beyond this.
 static constexpr size_t kIndexFrom = 16;
 
+namespace {
+
+uint32_t IndexHash(const Value& key) {
+  // Spreads ValueHash (the identity for integers) over the high bits.
+  return static_cast<uint32_t>((ValueHash()(key) * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+}  // namespace
+
+void DictData::GrowIndexFor(size_t n) const {
+  if (n * 2 <= slots_.size()) return;
+  size_t size = 32;
+  while (size < n * 2) size *= 2;
+  std::vector<uint64_t> old = std::move(slots_);
+  slots_.assign(size, 0);
+  size_t mask = size - 1;
+  for (uint64_t slot : old) {
+    if (slot == 0) continue;
+    size_t i = (slot >> 32) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
 void DictData::BuildIndex() const {
-  index_.clear();
-  index_.reserve(items_.size() * 2);
-  for (size_t i = 0; i < items_.size(); ++i) index_.emplace(items_[i].first, i);
+  slots_.clear();
+  GrowIndexFor(items_.size() + 1);
+  for (size_t pos = 0; pos < items_.size(); ++pos) {
+    uint32_t hash = IndexHash(items_[pos].first);
+    size_t i = Probe(items_[pos].first, hash);
+    if (slots_[i] == 0) slots_[i] = (static_cast<uint64_t>(hash) << 32) | (pos + 1);
+  }
   indexed_ = true;
+}
+
+size_t DictData::Probe(const Value& key, uint32_t hash) const {
+  size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    uint64_t slot = slots_[i];
+    if (slot == 0) return i;
+    if ((slot >> 32) == hash && items_[(slot & 0xFFFFFFFFu) - 1].first == key) return i;
+  }
 }
 
 const Value* DictData::Find(const Value& key) const {
@@ -303,31 +340,56 @@ const Value* DictData::Find(const Value& key) const {
     return nullptr;
   }
   if (!indexed_) BuildIndex();
-  auto it = index_.find(key);
-  return it == index_.end() ? nullptr : &items_[it->second].second;
+  uint64_t slot = slots_[Probe(key, IndexHash(key))];
+  return slot == 0 ? nullptr : &items_[(slot & 0xFFFFFFFFu) - 1].second;
 }
 
 Value* DictData::Find(const Value& key) {
   return const_cast<Value*>(static_cast<const DictData*>(this)->Find(key));
 }
 
-void DictData::Set(const Value& key, Value value) {
-  if (Value* existing = Find(key)) {
-    *existing = std::move(value);
+template <typename K>
+void DictData::SetImpl(K&& key, Value value) {
+  if (items_.size() < kIndexFrom && !indexed_) {
+    for (auto& item : items_) {
+      if (item.first == key) {
+        item.second = std::move(value);
+        return;
+      }
+    }
+    items_.emplace_back(std::forward<K>(key), std::move(value));
     return;
   }
-  AppendNew(key, std::move(value));
+  if (!indexed_) BuildIndex();
+  GrowIndexFor(items_.size() + 1);
+  uint32_t hash = IndexHash(key);
+  size_t i = Probe(key, hash);
+  if (slots_[i] != 0) {
+    items_[(slots_[i] & 0xFFFFFFFFu) - 1].second = std::move(value);
+    return;
+  }
+  items_.emplace_back(std::forward<K>(key), std::move(value));
+  slots_[i] = (static_cast<uint64_t>(hash) << 32) | items_.size();
 }
+
+void DictData::Set(const Value& key, Value value) { SetImpl(key, std::move(value)); }
+void DictData::Set(Value&& key, Value value) { SetImpl(std::move(key), std::move(value)); }
 
 void DictData::AppendNew(Value key, Value value) {
   items_.emplace_back(std::move(key), std::move(value));
-  if (indexed_) index_.emplace(items_.back().first, items_.size() - 1);
+  if (!indexed_) return;
+  GrowIndexFor(items_.size());
+  uint32_t hash = IndexHash(items_.back().first);
+  size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = (static_cast<uint64_t>(hash) << 32) | items_.size();
 }
 
 std::vector<DictData::Item> DictData::TakeItems() {
   std::vector<Item> taken = std::move(items_);
   items_.clear();
-  index_.clear();
+  slots_.clear();
   indexed_ = false;
   return taken;
 }

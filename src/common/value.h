@@ -122,6 +122,7 @@ class DictData {
   const Value* Find(const Value& key) const;
   Value* Find(const Value& key);
   void Set(const Value& key, Value value);
+  void Set(Value&& key, Value value);  // the same, taking the key over
   // Appends without looking for the key; only for keys known to be new.
   void AppendNew(Value key, Value value);
   bool Erase(const Value& key);
@@ -132,10 +133,17 @@ class DictData {
   std::vector<Item> TakeItems();
 
  private:
+  template <typename K>
+  void SetImpl(K&& key, Value value);
   void BuildIndex() const;
+  void GrowIndexFor(size_t n) const;
+  // The slot that holds `key`, or the empty slot where it belongs.
+  size_t Probe(const Value& key, uint32_t hash) const;
   std::vector<Item> items_;
-  // Built on the first lookup of a larger dictionary, then kept in step.
-  mutable std::unordered_map<Value, size_t, ValueHash> index_;
+  // Open-addressing index, built on the first lookup of a larger dictionary
+  // and then kept in step: a slot is (32-bit hash << 32) | (position + 1),
+  // 0 when empty; at most half the slots are used. Keys are not copied.
+  mutable std::vector<uint64_t> slots_;
   mutable bool indexed_ = false;
 };
 

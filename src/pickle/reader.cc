@@ -114,12 +114,12 @@ class Reader {
       return Loop();
     } catch (...) {
       std::vector<Value> work;
-      work.reserve(stack_.size() + memo_.size() + 1);
+      work.reserve(stack_.size() + objects_.size() + 1);
       for (Item& item : stack_) work.push_back(std::move(item.value));
-      for (Item& item : memo_) work.push_back(std::move(item.value));
+      for (Item& item : objects_) work.push_back(std::move(item.value));
       work.push_back(std::move(result_));
       stack_.clear();
-      memo_.clear();
+      objects_.clear();
       Dismantle(std::move(work));
       throw;
     }
@@ -279,7 +279,7 @@ class Reader {
       CheckHashable(key.value);
       depth = std::max({depth, key.depth + 1, value.depth + 1});
       Charge(kIndexNodeCost + PayloadCost(key.value));
-      data.Set(key.value, std::move(value.value));
+      data.Set(std::move(key.value), std::move(value.value));
     }
     CheckDepth(depth);
     dict.depth = depth;
@@ -302,25 +302,45 @@ class Reader {
 
   // ---- memo ----
 
+  // A memo slot names a text by its place in the input (most memoised
+  // objects are texts, and this saves copying them) or an object of objects_.
+  enum SlotKind : uint32_t { kEmpty, kInputBytes, kInputText, kObject };
+  struct MemoSlot {
+    uint32_t kind = kEmpty;
+    uint32_t length = 0;  // of an input text
+    size_t where = 0;     // input offset, or index into objects_
+  };
+
   void Put(uint64_t index) {
     NeedItems(1);
     if (index >= memo_.size()) {
-      if (index >= (budget_ - used_) / sizeof(Item)) FailOverBudgetMemo(index);
+      if (index >= (budget_ - used_) / sizeof(MemoSlot)) FailOverBudgetMemo(index);
       Reserve(memo_, index + 1 - memo_.size());
-      memo_.resize(index + 1, Item{Value(), kAbsent});
+      memo_.resize(index + 1);
     }
+    MemoSlot& slot = memo_[index];
+    if (last_text_end_ == op_offset_) {
+      // The top is the text that the previous opcode read from the input.
+      slot = last_text_;
+      return;
+    }
+    if (objects_.size() == objects_.capacity()) Reserve(objects_, 1);
     const Item& top = stack_.back();
     Charge(PayloadCost(top.value));
-    memo_[index] = top;
+    objects_.push_back(top);
+    slot = MemoSlot{kObject, 0, objects_.size() - 1};
   }
   [[noreturn]] void FailOverBudgetMemo(uint64_t index) const {
     Fail("memo index " + std::to_string(index) + " needs more memory than " +
          std::to_string(kMemoryFactor) + " times the input size allows");
   }
   void Get(uint64_t index) {
-    if (index >= memo_.size() || memo_[index].depth == kAbsent)
+    if (index >= memo_.size() || memo_[index].kind == kEmpty)
       Fail("memo has no entry " + std::to_string(index));
-    PushCopy(memo_[index]);
+    const MemoSlot& slot = memo_[index];
+    if (slot.kind == kObject) return PushCopy(objects_[slot.where]);
+    std::string text(reinterpret_cast<const char*>(in_ + slot.where), slot.length);
+    PushNew(slot.kind == kInputBytes ? Value::Bytes(std::move(text)) : Value::Text(std::move(text)));
   }
   // Pushes another handle to `item`'s object (GET, DUP). A list or dict held
   // twice may later be changed through one handle, so the nesting and self-
@@ -344,11 +364,20 @@ class Reader {
 
   void PushBytes(const unsigned char* p, size_t n) {
     PushNew(Value::Bytes(std::string(reinterpret_cast<const char*>(p), n)));
+    NoteInputText(kInputBytes, p, n);
   }
   void PushUtf8(const unsigned char* p, size_t n) {
     std::string_view s(reinterpret_cast<const char*>(p), n);
     if (!IsValidUtf8(s)) Fail("text is not valid UTF-8");
     PushNew(Value::Text(std::string(s)));
+    NoteInputText(kInputText, p, n);
+  }
+  // Remembers where the text just pushed lies in the input, for a PUT that
+  // follows at once.
+  void NoteInputText(SlotKind kind, const unsigned char* p, size_t n) {
+    if (n > UINT32_MAX) return;
+    last_text_ = MemoSlot{kind, static_cast<uint32_t>(n), static_cast<size_t>(p - in_)};
+    last_text_end_ = pos_;
   }
   void PushIntText(std::string_view digits_text, bool long_form) {
     std::string_view t = digits_text;
@@ -592,7 +621,7 @@ class Reader {
   Value Stop() {
     result_ = Pop().value;
     if (shared_ || saw_global_) Validate();
-    memo_.clear();
+    objects_.clear();
     stack_.clear();
     return std::move(result_);
   }
@@ -605,7 +634,7 @@ class Reader {
   void Validate() {
     std::unordered_map<const void*, uint32_t> depth_of;  // kAbsent while on the path
     Walk(result_, true, depth_of);
-    for (const Item& item : memo_) Walk(item.value, false, depth_of);
+    for (const Item& item : objects_) Walk(item.value, false, depth_of);
     for (const Item& item : stack_) Walk(item.value, false, depth_of);
   }
   void Walk(const Value& root, bool in_result, std::unordered_map<const void*, uint32_t>& depth_of) {
@@ -662,7 +691,10 @@ class Reader {
   unsigned char op_ = 0;
   std::vector<Item> stack_;
   std::vector<size_t> marks_;
-  std::vector<Item> memo_;
+  std::vector<MemoSlot> memo_;
+  std::vector<Item> objects_;  // memoised objects other than input texts
+  MemoSlot last_text_;
+  size_t last_text_end_ = SIZE_MAX;  // input offset just after that text's opcode
   Value result_;
   bool shared_ = false;      // a list or dict was fetched again (GET, DUP)
   bool saw_global_ = false;  // one of the markers below was pushed

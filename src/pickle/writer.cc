@@ -1,7 +1,9 @@
 // The two writers: the index file's exact protocol 1 form, and a general
 // protocol 2 writer that walks a Value with an explicit stack.
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "common/text.h"
 #include "pickle/internal/bigint.h"
 #include "pickle/internal/opcodes.h"
+#include "pickle/index_table.h"
 #include "pickle/pickle.h"
 
 namespace velmora::pickle {
@@ -31,7 +34,7 @@ class Output {
     out_.append(b, 4);
   }
   // SHORT_BINSTRING below 256 bytes, BINSTRING from 256 bytes.
-  void ByteString(const std::string& s) {
+  void ByteString(std::string_view s) {
     if (s.size() < 256) {
       char head[2] = {static_cast<char>(kShortBinString), static_cast<char>(s.size())};
       out_.append(head, 2);
@@ -71,47 +74,31 @@ class Output {
 
 // ---- the index file ----
 
-std::string EntryName(size_t n, const Value& key) {
-  std::string name = "index entry " + std::to_string(n);
-  if (key.IsString()) name += " (" + key.DebugString().substr(0, 60) + ")";
-  return name;
-}
-
-const std::string& NeedBytes(const Value& v, const std::string& where, const char* field) {
-  if (!v.IsBytes()) throw EncodeError(where + ": " + field + " is not a byte text");
-  return v.AsString();
-}
-
+// Writes the index form; the entries come from a Value or an IndexTable.
 class IndexWriter {
  public:
-  std::string Write(const Value& index) {
-    if (!index.IsDict()) throw EncodeError("client index is not a dictionary");
-    const auto& items = index.Dict().items();
-    out_.bytes().reserve(items.size() * 100 + 16);
+  explicit IndexWriter(size_t size_hint) { out_.bytes().reserve(size_hint); }
+
+  // `entry(i)` writes entry i through Entry().
+  template <typename WriteEntry>
+  std::string Write(size_t count, WriteEntry entry) {
     out_.Op(kEmptyDict);
-    for (size_t start = 0; start < items.size(); start += kBatch) {
-      size_t end = std::min(items.size(), start + kBatch);
+    for (size_t start = 0; start < count; start += kBatch) {
+      size_t end = std::min(count, start + kBatch);
       if (end - start > 1) out_.Op(kMark);
-      for (size_t i = start; i < end; ++i) Entry(i, items[i].first, items[i].second);
+      for (size_t i = start; i < end; ++i) entry(i);
       out_.Op(end - start > 1 ? kSetItems : kSetItem);
     }
     out_.Op(kStop);
     return std::move(out_.bytes());
   }
 
- private:
-  void Entry(size_t n, const Value& key, const Value& record) {
-    std::string where = EntryName(n, key);
-    const std::string& code = NeedBytes(key, where, "key");
-    if (!record.IsTuple() || record.Items().size() != 4)
-      throw EncodeError(where + ": record is not a tuple of four fields");
-    const ValueVector& fields = record.Items();
-    const std::string& id = NeedBytes(fields[0], where, "id");
-    const std::string& full = NeedBytes(fields[1], where, "full name");
-    const std::string& guid = NeedBytes(fields[2], where, "guid");
-    if (!fields[3].IsList()) throw EncodeError(where + ": protocol classes are not a list");
-    out_.ByteString(code);
-    bool same_id = id == code;
+  // One entry; `code(k)` is class code k of `classes`.
+  template <typename ClassCodeAt>
+  void Entry(std::string_view key, std::string_view id, std::string_view full, std::string_view guid,
+             size_t classes, ClassCodeAt code) {
+    out_.ByteString(key);
+    bool same_id = id == key;
     uint32_t key_memo = same_id ? out_.Put() : 0;
     out_.Op(kMark);
     if (same_id) {
@@ -121,32 +108,46 @@ class IndexWriter {
     }
     out_.ByteString(full);
     out_.ByteString(guid);
-    Classes(fields[3].Items(), where);
-    out_.Op(kTuple);
-  }
-  void Classes(const ValueVector& codes, const std::string& where) {
     out_.Op(kEmptyList);
-    for (size_t start = 0; start < codes.size(); start += kBatch) {
-      size_t end = std::min(codes.size(), start + kBatch);
+    for (size_t start = 0; start < classes; start += kBatch) {
+      size_t end = std::min(classes, start + kBatch);
       if (end - start > 1) out_.Op(kMark);
-      for (size_t i = start; i < end; ++i) ClassCode(NeedBytes(codes[i], where, "protocol class"));
+      for (size_t k = start; k < end; ++k) ClassCode(code(k));
       out_.Op(end - start > 1 ? kAppends : kAppend);
     }
+    out_.Op(kTuple);
   }
+
+ private:
   // A class code is written once; later records refer to it.
-  void ClassCode(const std::string& code) {
+  void ClassCode(std::string_view code) {
     auto it = class_memo_.find(code);
     if (it != class_memo_.end()) {
       out_.Get(it->second);
       return;
     }
     out_.ByteString(code);
-    class_memo_.emplace(code, out_.Put());
+    class_memo_.emplace(std::string(code), out_.Put());
   }
 
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
   Output out_;
-  std::unordered_map<std::string, uint32_t> class_memo_;
+  std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> class_memo_;
 };
+
+[[noreturn]] void FailEntry(size_t n, const Value& key, const std::string& problem) {
+  std::string name = "index entry " + std::to_string(n);
+  if (key.IsString()) name += " (" + key.DebugString().substr(0, 60) + ")";
+  throw EncodeError(name + ": " + problem);
+}
+
+std::string_view NeedBytes(const Value& v, size_t n, const Value& key, const char* field) {
+  if (!v.IsBytes()) FailEntry(n, key, std::string(field) + " is not a byte text");
+  return v.AsString();
+}
 
 // ---- protocol 2 ----
 
@@ -288,7 +289,35 @@ class Protocol2Writer {
 
 }  // namespace
 
-std::string EncodeIndex(const Value& index) { return IndexWriter().Write(index); }
+std::string EncodeIndex(const Value& index) {
+  if (!index.IsDict()) throw EncodeError("client index is not a dictionary");
+  const auto& items = index.Dict().items();
+  IndexWriter writer(items.size() * 100 + 16);
+  return writer.Write(items.size(), [&](size_t i) {
+    const Value& key = items[i].first;
+    const Value& record = items[i].second;
+    std::string_view code = NeedBytes(key, i, key, "key");
+    if (!record.IsTuple() || record.Items().size() != 4)
+      FailEntry(i, key, "record is not a tuple of four fields");
+    const ValueVector& f = record.Items();
+    std::string_view id = NeedBytes(f[0], i, key, "id");
+    std::string_view full = NeedBytes(f[1], i, key, "full name");
+    std::string_view guid = NeedBytes(f[2], i, key, "guid");
+    if (!f[3].IsList()) FailEntry(i, key, "protocol classes are not a list");
+    const ValueVector& codes = f[3].Items();
+    for (const Value& c : codes) NeedBytes(c, i, key, "protocol class");
+    writer.Entry(code, id, full, guid, codes.size(),
+                 [&](size_t k) { return std::string_view(codes[k].AsString()); });
+  });
+}
+
+std::string EncodeIndex(const IndexTable& index) {
+  IndexWriter writer(index.size() * 100 + 16);
+  return writer.Write(index.size(), [&](size_t i) {
+    writer.Entry(index.Key(i), index.Id(i), index.Full(i), index.Guid(i), index.ClassCount(i),
+                 [&](size_t k) { return index.ClassCode(i, k); });
+  });
+}
 
 std::string EncodeProtocol2(const Value& value) { return Protocol2Writer().Write(value); }
 

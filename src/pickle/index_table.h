@@ -1,0 +1,99 @@
+// The client index file (`Clients.index`) decoded into a compact table
+// instead of a Value: code name -> (id, full name, guid, protocol classes).
+//
+// Listing clients reads this file on every start of the chooser, and the
+// index of a large practice holds 100,000 clients, so the table keeps every
+// text in one buffer (the stream itself when it can) and a fixed-size record
+// per entry, instead of a few heap objects per client. It is read with the
+// rules of the general reader (pickle.h): whatever Decode refuses, DecodeIndex
+// refuses with the same error.
+//
+//   pickle::IndexTable index = pickle::DecodeIndex(std::move(bytes));
+//   for (size_t i = 0; i < index.size(); ++i) Show(index.Key(i), index.Full(i));
+//   std::string again = pickle::EncodeIndex(index);
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/value.h"
+#include "pickle/pickle.h"
+
+namespace velmora::pickle {
+
+class IndexTable {
+ public:
+  IndexTable() = default;
+
+  // Entries in the order of the dictionary (a repeated key keeps its first
+  // place and takes the last record, as in Python).
+  size_t size() const { return records_.size(); }
+  bool empty() const { return records_.empty(); }
+  std::string_view Key(size_t i) const { return View(records_[i].key); }
+  std::string_view Id(size_t i) const { return View(records_[i].id); }
+  std::string_view Full(size_t i) const { return View(records_[i].full); }
+  std::string_view Guid(size_t i) const { return View(records_[i].guid); }
+  size_t ClassCount(size_t i) const { return records_[i].class_count; }
+  std::string_view ClassCode(size_t i, size_t k) const {
+    return View(classes_[records_[i].first_class + k]);
+  }
+  // Position of the entry with exactly these key bytes, or nothing.
+  std::optional<size_t> Find(std::string_view key) const;
+
+  // Appends an entry, or replaces the record of an existing key in place.
+  void Set(std::string_view key, std::string_view id, std::string_view full, std::string_view guid,
+           const std::vector<std::string_view>& classes);
+
+  // The Value form (pickle.h, EncodeIndex): a dict of Bytes keys and tuples
+  // (Bytes, Bytes, Bytes, list of Bytes).
+  Value ToValue() const;
+  // The table of a decoded index Value. Keys and texts may be byte or Unicode
+  // texts (taken as their bytes, UTF-8 for Unicode), records and class lists
+  // tuples or lists. Throws DecodeError ("not a client index: ...") naming
+  // the entry for any other shape.
+  static IndexTable FromValue(const Value& index);
+
+ private:
+  friend class FastIndexReader;
+  friend IndexTable DecodeIndex(std::string bytes);
+  struct Span {
+    uint32_t offset = 0;
+    uint32_t length = 0;
+  };
+  struct Record {
+    Span key, id, full, guid;
+    uint32_t first_class = 0;
+    uint32_t class_count = 0;
+  };
+  std::string_view View(Span s) const { return std::string_view(texts_).substr(s.offset, s.length); }
+  Span Keep(std::string_view text);  // appends to texts_
+  // Stores a record whose texts already lie in texts_.
+  void SetRecord(const Record& record);
+  void SetRecord(const Record& record, uint32_t key_hash);
+  void PrefetchSlot(uint32_t key_hash);
+  size_t Probe(std::string_view key, uint32_t hash) const;
+  void GrowIndex();
+  void ReserveIndex(size_t entries);
+
+  std::string texts_;  // every text; the stream itself when read by the fast path
+  std::vector<Record> records_;
+  std::vector<Span> classes_;
+  // Open-addressing index of keys: (32-bit hash << 32) | (position + 1).
+  std::vector<uint64_t> slots_;
+};
+
+// Decodes a client index file. Streams of the usual form (the writer's, and
+// those of memoising protocol 1 picklers) are read straight into the table;
+// any other stream goes through Decode and FromValue. Throws DecodeError for
+// every stream Decode refuses and for a decoded object that is not a client
+// index.
+IndexTable DecodeIndex(std::string bytes);
+
+// EncodeIndex (pickle.h) of a table: the same bytes as for its ToValue().
+std::string EncodeIndex(const IndexTable& index);
+
+}  // namespace velmora::pickle
