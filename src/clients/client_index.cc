@@ -1,27 +1,64 @@
 #include "clients/client_index.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "clients/error.h"
 #include "common/text.h"
 
 namespace velmora::clients {
 
+namespace {
+
+size_t HashOf(std::string_view code) { return std::hash<std::string_view>()(code); }
+
+}  // namespace
+
+size_t ClientIndex::Position(std::string_view code) const {
+  if (slots_.empty()) return items_.size();
+  const size_t mask = slots_.size() - 1;
+  for (size_t slot = HashOf(code) & mask;; slot = (slot + 1) & mask) {
+    uint32_t entry = slots_[slot];
+    if (entry == 0) return items_.size();
+    if (items_[entry - 1].first == code) return entry - 1;
+  }
+}
+
+void ClientIndex::Rehash(size_t slot_count) {
+  slots_.assign(slot_count, 0);
+  const size_t mask = slot_count - 1;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    size_t slot = HashOf(items_[i].first) & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<uint32_t>(i + 1);
+  }
+}
+
 void ClientIndex::Set(std::string code, ClientRecord record) {
-  if (auto it = positions_.find(code); it != positions_.end()) {
-    items_[it->second].second = std::move(record);
+  if (size_t at = Position(code); at < items_.size()) {
+    items_[at].second = std::move(record);
     return;
   }
-  positions_.emplace(code, items_.size());
   items_.emplace_back(std::move(code), std::move(record));
+  // At most half the slots in use keeps the probes short.
+  if (2 * items_.size() > slots_.size()) {
+    Rehash(std::bit_ceil(std::max<size_t>(16, 4 * items_.size())));
+    return;
+  }
+  const size_t mask = slots_.size() - 1;
+  size_t slot = HashOf(items_.back().first) & mask;
+  while (slots_[slot] != 0) slot = (slot + 1) & mask;
+  slots_[slot] = static_cast<uint32_t>(items_.size());
 }
 
 const ClientRecord* ClientIndex::Find(std::string_view code) const {
-  auto it = positions_.find(code);
-  return it == positions_.end() ? nullptr : &items_[it->second].second;
+  size_t at = Position(code);
+  return at < items_.size() ? &items_[at].second : nullptr;
 }
 
 void ClientIndex::Reserve(size_t n) {
   items_.reserve(n);
-  positions_.reserve(n);
+  if (2 * n > slots_.size()) Rehash(std::bit_ceil(std::max<size_t>(16, 2 * n)));
 }
 
 Value IndexToValue(const ClientIndex& index) {

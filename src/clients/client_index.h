@@ -6,7 +6,7 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -42,12 +42,15 @@ class ClientIndex {
   bool operator==(const ClientIndex& other) const { return items_ == other.items_; }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-  };
+  // Position of `code` in items_, or items_.size().
+  size_t Position(std::string_view code) const;
+  void Rehash(size_t slot_count);
+
   std::vector<Item> items_;
-  std::unordered_map<std::string, size_t, Hash, std::equal_to<>> positions_;
+  // Open addressing over items_ (position + 1, 0 for a free slot): a client
+  // index holds tens of thousands of entries, and a map of its own key
+  // copies would double the allocations of loading one.
+  std::vector<uint32_t> slots_;
 };
 
 // The Value form that pickle::EncodeIndex writes: every text a byte string.

@@ -1,0 +1,78 @@
+#include "clients/client_index.h"
+
+#include <gtest/gtest.h>
+
+#include "clients/error.h"
+#include "index_print.h"
+#include "pickle/pickle.h"
+
+namespace velmora::clients {
+namespace {
+
+TEST(ClientIndex, SetReplacesInPlaceAndFindsAfterGrowth) {
+  ClientIndex index;
+  for (int i = 0; i < 5000; ++i) {
+    std::string code = "c" + std::to_string(i);
+    index.Set(code, {code, "full " + code, "Unknown", {}});
+  }
+  index.Set("c17", {"c17", "again", "G", {"AT"}});
+  ASSERT_EQ(index.size(), 5000u);
+  EXPECT_EQ(index.items()[17].first, "c17");
+  EXPECT_EQ(index.items()[17].second.full, "again");
+  for (int i = 0; i < 5000; i += 499) {
+    SCOPED_TRACE(i);
+    const ClientRecord* r = index.Find("c" + std::to_string(i));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id, "c" + std::to_string(i));
+  }
+  EXPECT_EQ(index.Find("c5000"), nullptr);
+  EXPECT_EQ(index.Find(""), nullptr);
+  EXPECT_EQ(ClientIndex().Find("x"), nullptr);
+}
+
+TEST(ClientIndex, ValueFormRoundTripsThroughTheIndexWriter) {
+  ClientIndex index;
+  index.Set("jdoe", {"jdoe", "Jane Doe", "LX1WJ59BCH6GH7QWAEQCDN2A4U", {"SMR", "EXP"}});
+  index.Set("X", {"x", std::string(300, 'n') + "\xe9", "Unknown", {}});
+  Value value = IndexToValue(index);
+  EXPECT_EQ(IndexFromValue(pickle::Decode(pickle::EncodeIndex(value))), index);
+  EXPECT_TRUE(value.Dict().items()[0].first.IsBytes());
+}
+
+TEST(ClientIndex, OtherShapesAreRefusedNamingTheEntry) {
+  auto dict_of = [](Value record) {
+    Value d = Value::NewDict();
+    d.DictSet(Value::Bytes("ok"), Value::Tuple({Value::Bytes("ok"), Value::Bytes(""), Value::Bytes(""),
+                                               Value::List({})}));
+    d.DictSet(Value::Bytes("bad"), std::move(record));
+    return d;
+  };
+  struct Case {
+    const char* what;
+    Value value;
+    const char* message_part;
+  } cases[] = {
+      {"not a dict", Value::List({}), "no dictionary"},
+      {"short record", dict_of(Value::Tuple({Value::Bytes("a")})), "entry 2 (bad) is not a record of four"},
+      {"number as name", dict_of(Value::Tuple({Value::Bytes("a"), Value::Int(5), Value::Bytes(""), Value::List({})})),
+       "entry 2 has a full name that is not a text"},
+      {"classes not a list",
+       dict_of(Value::Tuple({Value::Bytes("a"), Value::Bytes(""), Value::Bytes(""), Value::Bytes("SMR")})),
+       "entry 2 (bad) has no list of classes"},
+      {"class not a text",
+       dict_of(Value::Tuple({Value::Bytes("a"), Value::Bytes(""), Value::Bytes(""), Value::List({Value::None()})})),
+       "entry 2 has a class code that is not a text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      IndexFromValue(c.value);
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmora::clients
