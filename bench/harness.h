@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -24,5 +25,24 @@ int Measure(const Iteration& iteration, long n);
 
 // Reads a host file whole (untimed input).
 std::string ReadInput(const std::string& path);
+
+// A fresh directory under the system's temporary folder, removed with
+// everything in it when the object goes (tasks keep their scratch files
+// there, never beside the inputs). Throws std::runtime_error when it cannot
+// be created.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Folds `v` into the running checksum `h` (order-sensitive, cheap).
+inline uint64_t Fold(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001b3ull; }
 
 }  // namespace velmora::bench

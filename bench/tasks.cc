@@ -2,8 +2,12 @@
 
 namespace velmora::bench {
 
-std::map<std::string, Task> AllTasks() {
-  std::map<std::string, Task> tasks;
+TaskTable AllTasks() {
+  TaskTable tasks;
+  AddIniTasks(tasks);
+  AddIndexTasks(tasks);
+  AddScanTasks(tasks);
+  AddSchemaTasks(tasks);
   return tasks;
 }
 

@@ -1,0 +1,75 @@
+// The client index file: decoding it from memory, loading it the way
+// `_loadCdict` does (open, read, decode), and encoding a client table.
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "clients/client_index.h"
+#include "clients/store.h"
+#include "pickle/pickle.h"
+#include "tasks.h"
+
+namespace velmora::bench {
+
+namespace {
+
+uint64_t Checksum(const clients::ClientIndex& index) {
+  uint64_t h = index.size();
+  for (const auto& [code, record] : index)
+    h = Fold(h, code.size() + record.full.size() * 7 + record.guid.size() * 13 + record.plist.size());
+  return h;
+}
+
+// A data directory of its own whose Clients.index is a link to `index_file`.
+std::shared_ptr<ScratchDir> IndexDirectory(const std::string& index_file) {
+  auto dir = std::make_shared<ScratchDir>();
+  std::filesystem::create_symlink(std::filesystem::absolute(index_file),
+                                  dir->path() / std::string(clients::kIndexFileName));
+  return dir;
+}
+
+clients::Edict EdictFor(const std::string& data_path) {
+  clients::Edict edict = Value::NewDict();
+  edict.DictSet(Value::Text("DATAPATH"), Value::Text(data_path));
+  return edict;
+}
+
+Iteration Decode(const std::string& input) {
+  auto bytes = std::make_shared<const std::string>(ReadInput(input));
+  return [bytes]() -> uint64_t {
+    return Checksum(clients::IndexFromValue(pickle::Decode(*bytes)));
+  };
+}
+
+Iteration Load(const std::string& input) {
+  std::shared_ptr<ScratchDir> dir = IndexDirectory(input);
+  auto edict = std::make_shared<const clients::Edict>(EdictFor(dir->path().string()));
+  auto link = std::make_shared<const std::filesystem::path>(dir->path() /
+                                                             std::string(clients::kIndexFileName));
+  return [dir, edict, link]() -> uint64_t {
+    uint64_t sum = Checksum(clients::_loadCdict(clients::BusyFactory(), *edict));
+    // An index that does not decode is rebuilt from the (empty) directory,
+    // which would replace the link and time something else from then on.
+    if (!std::filesystem::is_symlink(*link)) throw std::runtime_error("the index did not decode");
+    return sum;
+  };
+}
+
+Iteration Encode(const std::string& input) {
+  auto index = std::make_shared<const clients::ClientIndex>(
+      clients::IndexFromValue(pickle::Decode(ReadInput(input))));
+  return [index]() -> uint64_t {
+    std::string bytes = pickle::EncodeIndex(clients::IndexToValue(*index));
+    return Fold(bytes.size(), static_cast<unsigned char>(bytes[bytes.size() / 2]));
+  };
+}
+
+}  // namespace
+
+void AddIndexTasks(TaskTable& tasks) {
+  tasks["index-decode"] = Decode;
+  tasks["index-load"] = Load;
+  tasks["index-encode"] = Encode;
+}
+
+}  // namespace velmora::bench
