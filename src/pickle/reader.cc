@@ -86,6 +86,7 @@ void Dismantle(std::vector<Value> work) {
   while (!work.empty()) {
     Value v = std::move(work.back());
     work.pop_back();
+    if (v.ContainerId() == nullptr) continue;  // scalar, or a handle already moved from
     if (v.IsSequence()) {
       ValueVector& items = v.MutableItems();
       for (Value& item : items)
@@ -223,28 +224,35 @@ class Reader {
 
   // ---- building objects ----
 
+  // Every check comes before the first item is moved off the stack, so a
+  // refusal leaves the stack whole for Dismantle.
+
+  // The deepest nesting of the items from stack position `from` to the top.
+  uint32_t ItemsDepth(size_t from) const {
+    uint32_t depth = 0;
+    for (size_t i = from; i < stack_.size(); ++i) depth = std::max(depth, stack_[i].depth);
+    return depth;
+  }
   // The items from stack position `from` to the top, moved into a vector.
-  ValueVector TakeItems(size_t from, uint32_t& depth) {
+  ValueVector TakeItems(size_t from) {
     ValueVector items;
     items.reserve(stack_.size() - from);
-    depth = 0;
-    for (size_t i = from; i < stack_.size(); ++i) {
-      depth = std::max(depth, stack_[i].depth);
-      items.push_back(std::move(stack_[i].value));
-    }
+    for (size_t i = from; i < stack_.size(); ++i) items.push_back(std::move(stack_[i].value));
     stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(from), stack_.end());
     return items;
   }
   void BuildSequence(size_t from, bool tuple) {
-    uint32_t depth;
-    size_t n = stack_.size() - from;
-    ValueVector items = TakeItems(from, depth);
-    Value v = tuple ? Value::Tuple(std::move(items)) : Value::List(std::move(items));
-    PushContainer(std::move(v), depth + 1, kContainerCost + n * sizeof(Value));
+    uint32_t depth = ItemsDepth(from) + 1;
+    CheckDepth(depth);
+    Charge(kContainerCost + (stack_.size() - from) * sizeof(Value));
+    ValueVector items = TakeItems(from);
+    Push(tuple ? Value::Tuple(std::move(items)) : Value::List(std::move(items)), depth);
   }
   void AppendItems(size_t target, size_t from) {
     Item& list = stack_[target];
     if (!list.value.IsList()) Fail(std::string("target is ") + KindName(list.value) + ", not a list");
+    uint32_t depth = std::max(list.depth, ItemsDepth(from) + 1);
+    CheckDepth(depth);
     ValueVector& items = list.value.MutableItems();
     size_t n = stack_.size() - from;
     if (items.size() + n > items.capacity()) {
@@ -252,12 +260,7 @@ class Reader {
       Charge((cap - items.capacity()) * sizeof(Value));
       items.reserve(cap);
     }
-    uint32_t depth = list.depth;
-    for (size_t i = from; i < stack_.size(); ++i) {
-      depth = std::max(depth, stack_[i].depth + 1);
-      items.push_back(std::move(stack_[i].value));
-    }
-    CheckDepth(depth);
+    for (size_t i = from; i < stack_.size(); ++i) items.push_back(std::move(stack_[i].value));
     list.depth = depth;
     stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(from), stack_.end());
   }
@@ -265,23 +268,21 @@ class Reader {
     if ((stack_.size() - from) % 2 != 0) Fail("odd number of items for the dictionary");
     Item& dict = stack_[target];
     if (!dict.value.IsDict()) Fail(std::string("target is ") + KindName(dict.value) + ", not a dictionary");
-    DictData& data = dict.value.MutableDict();
+    uint32_t depth = std::max(dict.depth, ItemsDepth(from) + 1);
+    CheckDepth(depth);
     size_t n = (stack_.size() - from) / 2;
+    for (size_t i = from; i < stack_.size(); i += 2) {
+      CheckHashable(stack_[i].value);
+      Charge(kIndexNodeCost + PayloadCost(stack_[i].value));
+    }
+    DictData& data = dict.value.MutableDict();
     if (data.size() + n > data.capacity()) {
       size_t cap = std::max(data.size() + n, data.capacity() * 2);
       Charge((cap - data.capacity()) * sizeof(DictData::Item));
       data.Reserve(cap);
     }
-    uint32_t depth = dict.depth;
-    for (size_t i = from; i < stack_.size(); i += 2) {
-      Item& key = stack_[i];
-      Item& value = stack_[i + 1];
-      CheckHashable(key.value);
-      depth = std::max({depth, key.depth + 1, value.depth + 1});
-      Charge(kIndexNodeCost + PayloadCost(key.value));
-      data.Set(std::move(key.value), std::move(value.value));
-    }
-    CheckDepth(depth);
+    for (size_t i = from; i < stack_.size(); i += 2)
+      data.Set(std::move(stack_[i].value), std::move(stack_[i + 1].value));
     dict.depth = depth;
     stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(from), stack_.end());
   }
