@@ -31,17 +31,20 @@ constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 constexpr size_t kEntryOverhead = 64;
 
 struct RawOption {
-  uint32_t section;
   int32_t joined = -1;  // index into Parser::joined_ once continuation lines came
-  size_t hash;
-  size_t name_offset;  // lower-cased name in Parser::names_
+  size_t name_offset;   // lower-cased name in Parser::names_
   size_t name_size;
   std::string_view value;  // the single-line value, a view of the input
 };
 
+// Each section finds its options by name through a small open-addressing
+// table of its own, which stays in cache while the section is read. A slot
+// holds the name's hash in its high half and the option's index + 1 in its
+// low half (0 = empty), so most probes never touch the option itself.
 struct RawSection {
   std::string_view name;          // as written between the brackets
   std::vector<uint32_t> options;  // in order of first appearance
+  std::vector<uint64_t> slots;    // size a power of two, at most half full
 };
 
 // The reading rules over one text. Views returned point into the text, which
@@ -52,8 +55,7 @@ class Parser {
       : text_(text), file_(file) {
     names_.reserve(text.size());
     sections_.reserve(16);
-    options_.reserve(text.size() / 48 + 16);
-    Rehash(1024);
+    options_.reserve(text.size() / 32 + 16);
     if (implicit_section) current_ = OpenSection(kSingleSection);
   }
 
@@ -79,12 +81,13 @@ class Parser {
   // The option `name` (lower case) of `section`, or kNone.
   uint32_t Find(uint32_t section, std::string_view name) const {
     if (section == kNone) return kNone;
-    return Lookup(section, name, HashName(section, name));
+    return Lookup(sections_[section], name, HashName(name));
   }
 
  private:
-  static size_t HashName(uint32_t section, std::string_view name) {
-    return std::hash<std::string_view>()(name) ^ (section * 0x9E3779B97F4A7C15ull);
+  static uint32_t HashName(std::string_view name) {
+    uint64_t h = std::hash<std::string_view>()(name);
+    return static_cast<uint32_t>(h ^ (h >> 32));
   }
 
   void ReadLine(std::string_view line, size_t number) {
@@ -110,7 +113,7 @@ class Parser {
     auto it = section_index_.find(name);
     if (it != section_index_.end()) return it->second;
     auto index = static_cast<uint32_t>(sections_.size());
-    sections_.push_back({name, {}});
+    sections_.push_back({name, {}, std::vector<uint64_t>(8, 0)});
     section_index_.emplace(name, index);
     if (name == kDefaultSection) defaults_ = index;
     return index;
@@ -153,8 +156,9 @@ class Parser {
     size_t offset = names_.size();
     internal::AppendLower(names_, name);
     std::string_view lower = std::string_view(names_).substr(offset, name.size());
-    size_t hash = HashName(current_, lower);
-    uint32_t found = Lookup(current_, lower, hash);
+    uint32_t hash = HashName(lower);
+    RawSection& section = sections_[current_];
+    uint32_t found = Lookup(section, lower, hash);
     if (found != kNone) {  // a later option of the same name replaces the value
       names_.resize(offset);
       options_[found].value = value;
@@ -163,37 +167,35 @@ class Parser {
       return;
     }
     auto index = static_cast<uint32_t>(options_.size());
-    options_.push_back({current_, -1, hash, offset, name.size(), value});
-    sections_[current_].options.push_back(index);
-    Insert(index);
+    options_.push_back({-1, offset, name.size(), value});
+    section.options.push_back(index);
+    if (section.options.size() * 2 > section.slots.size()) Grow(section);
+    Place(section.slots, hash, index);
     open_option_ = index;
   }
 
-  // Open addressing over option indices (0 = empty slot, else index + 1).
-  uint32_t Lookup(uint32_t section, std::string_view name, size_t hash) const {
-    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
-      uint32_t slot = slots_[i];
+  uint32_t Lookup(const RawSection& section, std::string_view name, uint32_t hash) const {
+    const size_t mask = section.slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      uint64_t slot = section.slots[i];
       if (slot == 0) return kNone;
-      const RawOption& o = options_[slot - 1];
-      if (o.hash == hash && o.section == section && Name(slot - 1) == name) return slot - 1;
+      auto index = static_cast<uint32_t>(slot) - 1;
+      if (static_cast<uint32_t>(slot >> 32) == hash && Name(index) == name) return index;
     }
   }
 
-  void Insert(uint32_t index) {
-    if ((options_.size()) * 2 > slots_.size()) Rehash(slots_.size() * 2);
-    Place(index);
+  static void Place(std::vector<uint64_t>& slots, uint32_t hash, uint32_t index) {
+    const size_t mask = slots.size() - 1;
+    size_t i = hash & mask;
+    while (slots[i] != 0) i = (i + 1) & mask;
+    slots[i] = (static_cast<uint64_t>(hash) << 32) | (index + 1u);
   }
 
-  void Place(uint32_t index) {
-    size_t i = options_[index].hash & mask_;
-    while (slots_[i] != 0) i = (i + 1) & mask_;
-    slots_[i] = index + 1;
-  }
-
-  void Rehash(size_t size) {
-    slots_.assign(size, 0);
-    mask_ = size - 1;
-    for (uint32_t i = 0; i < options_.size(); ++i) Place(i);
+  void Grow(RawSection& section) {
+    std::vector<uint64_t> slots(section.slots.size() * 2, 0);
+    for (uint64_t slot : section.slots)
+      if (slot != 0) Place(slots, static_cast<uint32_t>(slot >> 32), static_cast<uint32_t>(slot) - 1);
+    section.slots.swap(slots);
   }
 
   std::string_view text_;
@@ -203,8 +205,6 @@ class Parser {
   std::vector<RawOption> options_;
   std::vector<RawSection> sections_;
   std::unordered_map<std::string_view, uint32_t> section_index_;
-  std::vector<uint32_t> slots_;
-  size_t mask_ = 0;
   uint32_t current_ = kNone;
   uint32_t open_option_ = kNone;
   uint32_t defaults_ = kNone;
