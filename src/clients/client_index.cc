@@ -5,6 +5,7 @@
 
 #include "clients/error.h"
 #include "common/text.h"
+#include "pickle/index_table.h"
 
 namespace velmora::clients {
 
@@ -59,6 +60,30 @@ const ClientRecord* ClientIndex::Find(std::string_view code) const {
 void ClientIndex::Reserve(size_t n) {
   items_.reserve(n);
   if (2 * n > slots_.size()) Rehash(std::bit_ceil(std::max<size_t>(16, 2 * n)));
+}
+
+std::string EncodeClientIndex(const ClientIndex& index) {
+  pickle::IndexTable table;
+  std::vector<std::string_view> classes;
+  for (const auto& [code, record] : index) {
+    classes.assign(record.plist.begin(), record.plist.end());
+    table.Set(code, record.id, record.full, record.guid, classes);
+  }
+  return pickle::EncodeIndex(table);
+}
+
+ClientIndex DecodeClientIndex(std::string bytes) {
+  pickle::IndexTable table = pickle::DecodeIndex(std::move(bytes));
+  ClientIndex index;
+  index.Reserve(table.size());
+  for (size_t i = 0; i < table.size(); ++i) {
+    ClientRecord record{std::string(table.Id(i)), std::string(table.Full(i)),
+                        std::string(table.Guid(i)), {}};
+    record.plist.reserve(table.ClassCount(i));
+    for (size_t k = 0; k < table.ClassCount(i); ++k) record.plist.emplace_back(table.ClassCode(i, k));
+    index.Set(std::string(table.Key(i)), std::move(record));
+  }
+  return index;
 }
 
 Value IndexToValue(const ClientIndex& index) {

@@ -1,7 +1,8 @@
 // The client index (ClientIndex): code name -> (id, full, guid, plist), in
-// the order the records were stored, and its conversion to and from the
-// Value that the index file's pickle holds (a dict of byte-string keys and
-// 4-tuples of three byte strings and a list of byte strings).
+// the order the records were stored; the bytes of the index file that holds
+// one; and its conversion to and from the Value that the file's pickle holds
+// (a dict of byte-string keys and 4-tuples of three byte strings and a list
+// of byte strings).
 #pragma once
 
 #include <string>
@@ -52,6 +53,15 @@ class ClientIndex {
   // copies would double the allocations of loading one.
   std::vector<uint32_t> slots_;
 };
+
+// The index file's bytes (pickle protocol 1, the form pickle::EncodeIndex
+// writes) for `index`. Throws pickle::EncodeError only for a text of 4 GB.
+std::string EncodeClientIndex(const ClientIndex& index);
+
+// The index held by an index file's bytes, read through the compact table
+// of pickle/index_table.h. Throws pickle::DecodeError (naming opcode and
+// offset, or the entry) for a stream that is not a client index.
+ClientIndex DecodeClientIndex(std::string bytes);
 
 // The Value form that pickle::EncodeIndex writes: every text a byte string.
 Value IndexToValue(const ClientIndex& index);

@@ -5,7 +5,6 @@
 #include "clients/internal/store_internal.h"
 #include "common/text.h"
 #include "inistore/ini.h"
-#include "pickle/index_table.h"
 #include "pickle/pickle.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -60,29 +59,7 @@ bool SamePath(const std::string& a, const std::string& b) {
 
 // Writes the index file: the work file, flushed, renamed over the index.
 void WriteIndexFile(const Edict& edict, const ClientIndex& index) {
-  pickle::IndexTable table;
-  std::vector<std::string_view> classes;
-  for (const auto& [code, record] : index) {
-    classes.assign(record.plist.begin(), record.plist.end());
-    table.Set(code, record.id, record.full, record.guid, classes);
-  }
-  platform::ReplaceFile(IndexPath(edict), pickle::EncodeIndex(table), kIndexWorkSuffix);
-}
-
-// The index held by an index file's bytes. Throws pickle::DecodeError for a
-// stream that is not a client index.
-ClientIndex DecodeIndexFile(std::string bytes) {
-  pickle::IndexTable table = pickle::DecodeIndex(std::move(bytes));
-  ClientIndex index;
-  index.Reserve(table.size());
-  for (size_t i = 0; i < table.size(); ++i) {
-    ClientRecord record{std::string(table.Id(i)), std::string(table.Full(i)),
-                        std::string(table.Guid(i)), {}};
-    record.plist.reserve(table.ClassCount(i));
-    for (size_t k = 0; k < table.ClassCount(i); ++k) record.plist.emplace_back(table.ClassCode(i, k));
-    index.Set(std::string(table.Key(i)), std::move(record));
-  }
-  return index;
+  platform::ReplaceFile(IndexPath(edict), EncodeClientIndex(index), kIndexWorkSuffix);
 }
 
 // A live scan of the data directory written to the index file.
@@ -243,7 +220,7 @@ ClientIndex _loadCdict(const BusyFactory& root, const Edict& edict) {
     return RebuildIndex(root, edict);
   }
   try {
-    return DecodeIndexFile(std::move(bytes));
+    return DecodeClientIndex(std::move(bytes));
   } catch (const pickle::DecodeError&) {
   }
   // An index that does not decode is of no use to anyone: treated like a

@@ -37,6 +37,11 @@ TEST(ClientIndex, ValueFormRoundTripsThroughTheIndexWriter) {
   Value value = IndexToValue(index);
   EXPECT_EQ(IndexFromValue(pickle::Decode(pickle::EncodeIndex(value))), index);
   EXPECT_TRUE(value.Dict().items()[0].first.IsBytes());
+  // The table path gives the same bytes and reads them back.
+  EXPECT_EQ(EncodeClientIndex(index), pickle::EncodeIndex(value));
+  EXPECT_EQ(DecodeClientIndex(EncodeClientIndex(index)), index);
+  EXPECT_EQ(DecodeClientIndex(EncodeClientIndex(ClientIndex())), ClientIndex());
+  EXPECT_THROW(DecodeClientIndex("(lp0\n."), pickle::DecodeError);
 }
 
 TEST(ClientIndex, OtherShapesAreRefusedNamingTheEntry) {
