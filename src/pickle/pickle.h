@@ -43,7 +43,9 @@ inline constexpr size_t kMemoryFloor = 64 * 1024;
 
 // A stream the reader refuses. what() reads
 //   "[FILE: ]OPCODE at offset N: problem"   e.g. "GLOBAL at offset 12: ..."
-// or "[FILE: ]offset N: problem" when no opcode is involved (end of input).
+// or "[FILE: ]offset N: problem" when no opcode is involved (end of input),
+// or "[FILE: ]problem" with offset() SIZE_MAX for a decoded object of the
+// wrong shape (DecodeIndex).
 class DecodeError : public std::runtime_error {
  public:
   DecodeError(std::string problem, std::string opcode, size_t offset, std::string file = {});

@@ -24,6 +24,7 @@ namespace {
 std::string FormatDecodeError(const std::string& problem, const std::string& opcode, size_t offset,
                               const std::string& file) {
   std::string out = file.empty() ? "" : file + ": ";
+  if (offset == SIZE_MAX) return out + problem;  // about the decoded object, not a place
   out += opcode.empty() ? "offset " : opcode + " at offset ";
   return out + std::to_string(offset) + ": " + problem;
 }

@@ -210,8 +210,9 @@ class Protocol2Writer {
       default: break;
     }
     const void* id = v.ContainerId();
+    if (on_path_.count(id)) throw EncodeError("the value contains itself");
     if (auto it = memo_.find(id); it != memo_.end()) return out_.Get(it->second);
-    if (!on_path_.insert(id).second) throw EncodeError("the value contains itself");
+    on_path_.insert(id);
     if (path_.size() >= kMaxNesting)
       throw EncodeError("containers nested deeper than " + std::to_string(kMaxNesting) + " levels");
     size_t count = v.IsDict() ? 2 * v.Dict().size() : v.Items().size();
