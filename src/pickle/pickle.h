@@ -79,7 +79,8 @@ class EncodeError : public std::runtime_error {
 // place and takes the last value) as shared containers.
 // Throws DecodeError for anything else: a refused opcode, a truncated stream
 // or one without STOP, a length beyond the input, stack underflow, a MARK
-// mismatch, a missing memo entry, an unhashable dictionary key, nesting deeper
+// mismatch, a missing memo entry, an unhashable dictionary key (or a tuple
+// key of more than 256 values, nested ones included), nesting deeper
 // than kMaxNesting, an object containing itself, an integer longer than
 // kMaxIntDigits, invalid text, or more memory than the budget above.
 Value Decode(std::string_view bytes);

@@ -55,8 +55,10 @@ constexpr size_t kContainerCost = 64;  // shared block, vector header, allocator
 constexpr size_t kDictCost = 160;      // DictData with its (empty) hash index
 constexpr size_t kIndexNodeCost = sizeof(Value) + 32;  // a dict's hash index entry
 constexpr size_t kSmallString = 15;    // held inline by std::string
+constexpr size_t kMaxKeyValues = 256;  // values in one tuple key, nested ones included
 
 size_t PayloadCost(const Value& v) {
+  if (v.IsBigInt()) return kMaxIntDigits + 32;  // its decimal text, at most this long
   if (!v.IsString()) return 0;
   size_t n = v.AsString().size();
   return n > kSmallString ? n + 17 : 0;
@@ -288,15 +290,20 @@ class Reader {
     stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(from), stack_.end());
   }
   // Dictionary keys must be hashable as in Python: no lists or dictionaries,
-  // also not inside a tuple.
+  // also not inside a tuple. A key is hashed and compared whole on every
+  // insertion, so a tuple key is kept small: a stream cannot make each
+  // insertion walk a huge shared tuple.
   void CheckHashable(const Value& key) {
     if (!IsContainer(key)) return;
     std::vector<const Value*> todo{&key};
+    size_t walked = 0;
     while (!todo.empty()) {
       const Value* v = todo.back();
       todo.pop_back();
       if (IsMutableContainer(*v))
         Fail(std::string("unhashable dictionary key (") + KindName(*v) + ")");
+      if (++walked > kMaxKeyValues)
+        Fail("dictionary key of more than " + std::to_string(kMaxKeyValues) + " values");
       if (v->IsTuple())
         for (const Value& item : v->Items()) todo.push_back(&item);
     }

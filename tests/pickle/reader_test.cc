@@ -228,6 +228,10 @@ TEST(PickleReader, HostileStreamsAreRefusedWithOpcodeAndOffset) {
       {"PUT with nothing to store", "q\x00."s, "BINPUT", 0, "stack underflow"},
       {"a list as dictionary key", "}]K\x01s.", "SETITEM", 4, "unhashable dictionary key (a list)"},
       {"a list inside a tuple key", "}]\x85K\x01s.", "SETITEM", 5, "unhashable dictionary key (a list)"},
+      {"a tuple key of 300 values", "}(" + Repeat("N", 300) + "tK\x01s.", "SETITEM", 305,
+       "dictionary key of more than 256 values"},
+      {"big integers fetched again and again", "L" + std::string(4000, '9') + "L\nq\x00("s +
+       Repeat("h\x00"s, 100000) + "l.", "BINGET", kAnyOffset, "more memory than 64 times"},
       {"100,000 nested lists", deep, "APPEND", 100000 + 999, "nested deeper than 1000 levels"},
       {"100,000 nested tuples", deep_tuples, "TUPLE", 100000 + 1000, "nested deeper than 1000 levels"},
       {"100,000 lists chained through the memo", chain, "STOP", chain.size() - 1,
