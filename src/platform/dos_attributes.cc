@@ -12,10 +12,6 @@
 
 namespace velmora::platform {
 
-namespace {
-constexpr const char* kXattrName = "user.DOSATTRIB";
-}
-
 uint32_t ParseDosAttrib(const std::string& blob) {
   // Every form Samba writes, text or binary, starts with the text "0x..".
   if (blob.size() >= 2 && blob[0] == '0' && (blob[1] == 'x' || blob[1] == 'X')) {
@@ -59,7 +55,7 @@ uint32_t GetFileAttributes(const std::string& path_text) {
   if (::stat(host.c_str(), &st) != 0) return kInvalidFileAttributes;
   uint32_t attributes = 0;
   char buf[256];
-  ssize_t n = ::getxattr(host.c_str(), kXattrName, buf, sizeof buf);
+  ssize_t n = ::getxattr(host.c_str(), kDosAttribName, buf, sizeof buf);
   if (n > 0) attributes = ParseDosAttrib(std::string(buf, static_cast<size_t>(n)));
   if (S_ISDIR(st.st_mode)) attributes |= kAttributeDirectory;
   else attributes &= ~kAttributeDirectory;
@@ -70,7 +66,7 @@ void SetFileAttributes(const std::string& path_text, uint32_t attributes) {
   std::string host = HostPath(path_text);
   char text[16];
   int len = std::snprintf(text, sizeof text, "0x%x", attributes & ~kAttributeDirectory);
-  if (::setxattr(host.c_str(), kXattrName, text, static_cast<size_t>(len), 0) != 0)
+  if (::setxattr(host.c_str(), kDosAttribName, text, static_cast<size_t>(len), 0) != 0)
     throw FileError(path_text, errno,
                     "Cannot set attributes of " + path_text + ": " + std::strerror(errno));
 }

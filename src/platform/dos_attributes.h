@@ -17,6 +17,8 @@ inline constexpr uint32_t kAttributeHidden = 0x2;
 inline constexpr uint32_t kAttributeSystem = 0x4;
 inline constexpr uint32_t kAttributeDirectory = 0x10;
 inline constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFF;
+// The extended attribute that holds them off Windows.
+inline constexpr const char* kDosAttribName = "user.DOSATTRIB";
 
 // The attribute bits of the file or directory, or kInvalidFileAttributes
 // when it does not exist (as GetFileAttributes does). The directory bit is

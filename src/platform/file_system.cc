@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "platform/dos_attributes.h"
 #include "platform/paths.h"
 
 namespace velmora::platform {
@@ -20,6 +22,147 @@ namespace {
   throw FileError(path, err,
                   std::string(what) + " " + DisplayText(path) + ": " + std::strerror(err));
 }
+
+// The rest of the open file `fd` (whose fstat gave `st`), closing it. A
+// short read that reaches the size fstat gave is the end of a regular file,
+// so a small file takes one read; files that report no size (as those of
+// /proc do) are read to the end. Throws FileError naming `path`.
+std::string ReadOpenFile(int fd, const struct stat& st, const std::string& path) {
+  const auto size = static_cast<size_t>(st.st_size);
+  const bool sized = S_ISREG(st.st_mode) && size > 0;
+  std::string data;
+  data.resize(sized ? size + 1 : 4096);
+  size_t got = 0;
+  while (true) {
+    if (got == data.size()) data.resize(data.size() * 2);
+    size_t want = data.size() - got;
+    ssize_t n = ::read(fd, data.data() + got, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      Fail(path, "Cannot read", err);
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+    if (sized && static_cast<size_t>(n) < want && got >= size) break;
+  }
+  ::close(fd);
+  data.resize(got);
+  return data;
+}
+
+// "dir/name" for messages and for the path-based handle.
+std::string Child(const std::string& dir, const std::string& name) {
+  return dir.empty() || dir.back() == '/' || dir.back() == '\\' ? dir + name : dir + "/" + name;
+}
+
+// Refuses a name that is no entry of the directory `dir` but a path that
+// leads elsewhere.
+void CheckEntryName(const std::string& dir, const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos)
+    Fail(Child(dir, name), "Not an entry name:", EINVAL);
+}
+
+// A DirectoryHandle over a file system's path operations.
+class PathDirectory : public DirectoryHandle {
+ public:
+  PathDirectory(FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+  void Walk(const std::function<bool(const DirEntry&)>& visit) override {
+    for (const DirEntry& e : fs_.ListDirectory(path_))
+      if (!visit(e)) return;
+  }
+  std::unique_ptr<DirectoryHandle> OpenSubdirectory(const std::string& name) override {
+    CheckEntryName(path_, name);
+    std::string child = Child(path_, name);
+    if (!fs_.IsDirectory(child)) Fail(child, "Cannot open directory", ENOTDIR);
+    return std::make_unique<PathDirectory>(fs_, std::move(child));
+  }
+  std::string ReadFile(const std::string& name) override {
+    CheckEntryName(path_, name);
+    return fs_.ReadFile(Child(path_, name));
+  }
+  uint32_t Attributes() override { return GetFileAttributes(path_); }
+
+ private:
+  FileSystem& fs_;
+  std::string path_;
+};
+
+// A DirectoryHandle over an open descriptor: every call is relative to it.
+class PosixDirectory : public DirectoryHandle {
+ public:
+  PosixDirectory(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  ~PosixDirectory() override { ::close(fd_); }
+  PosixDirectory(const PosixDirectory&) = delete;
+  PosixDirectory& operator=(const PosixDirectory&) = delete;
+
+  void Walk(const std::function<bool(const DirEntry&)>& visit) override {
+    alignas(8) char buf[32768];
+    DirEntry entry;
+    // From the start, also when walked before.
+    if (walked_ && ::lseek(fd_, 0, SEEK_SET) != 0) Fail(path_, "Cannot list", errno);
+    walked_ = true;
+    while (true) {
+      ssize_t n = ::getdents64(fd_, buf, sizeof buf);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        Fail(path_, "Cannot list", errno);
+      }
+      if (n == 0) return;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+        at += e->d_reclen;
+        std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        entry.name.assign(name);
+        entry.is_directory = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+          struct stat st;
+          entry.is_directory = ::fstatat(fd_, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (!visit(entry)) return;
+      }
+    }
+  }
+
+  std::unique_ptr<DirectoryHandle> OpenSubdirectory(const std::string& name) override {
+    CheckEntryName(path_, name);
+    int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Fail(Child(path_, name), "Cannot open directory", errno);
+    return std::make_unique<PosixDirectory>(Child(path_, name), fd);
+  }
+
+  std::string ReadFile(const std::string& name) override {
+    CheckEntryName(path_, name);
+    // Non-blocking, so that a FIFO of that name cannot hold the caller up.
+    int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) Fail(Child(path_, name), "Cannot open", errno);
+    struct stat st;
+    int err = 0;
+    if (::fstat(fd, &st) != 0) err = errno;
+    else if (S_ISDIR(st.st_mode)) err = EISDIR;
+    else if (!S_ISREG(st.st_mode)) err = EINVAL;
+    if (err != 0) {
+      ::close(fd);
+      Fail(Child(path_, name), "Cannot read", err);
+    }
+    return ReadOpenFile(fd, st, Child(path_, name));
+  }
+
+  uint32_t Attributes() override {
+    char buf[256];
+    ssize_t n = ::fgetxattr(fd_, kDosAttribName, buf, sizeof buf);
+    uint32_t attributes = n > 0 ? ParseDosAttrib(std::string(buf, static_cast<size_t>(n))) : 0;
+    return attributes | kAttributeDirectory;
+  }
+
+ private:
+  std::string path_;
+  int fd_;
+  bool walked_ = false;
+};
 
 class PosixFile : public WritableFile {
  public:
@@ -49,6 +192,7 @@ class PosixFile : public WritableFile {
  private:
   std::string path_;
   int fd_;
+  bool walked_ = false;
 };
 
 class PosixFileSystem : public FileSystem {
@@ -81,29 +225,14 @@ class PosixFileSystem : public FileSystem {
     int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) Fail(path, "Cannot open", errno);
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    int err = 0;
+    if (::fstat(fd, &st) != 0) err = errno;
+    else if (S_ISDIR(st.st_mode)) err = EISDIR;
+    if (err != 0) {
       ::close(fd);
       Fail(path, "Cannot read", err);
     }
-    std::string data;
-    data.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (true) {
-      if (got == data.size()) data.resize(data.size() + 65536);
-      ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        int err = errno;
-        ::close(fd);
-        Fail(path, "Cannot read", err);
-      }
-      if (n == 0) break;
-      got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    data.resize(got);
-    return data;
+    return ReadOpenFile(fd, st, path);
   }
   std::unique_ptr<WritableFile> OpenForWrite(const std::string& path) override {
     std::string host = HostPath(path);
@@ -154,11 +283,30 @@ class PosixFileSystem : public FileSystem {
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return out;
   }
+  std::unique_ptr<DirectoryHandle> OpenDirectory(const std::string& path) override {
+    int fd = ::open(HostPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Fail(path, "Cannot open directory", errno);
+    return std::make_unique<PosixDirectory>(path, fd);
+  }
 };
 
 FileSystem* current = nullptr;
 
 }  // namespace
+
+std::vector<DirEntry> DirectoryHandle::List() {
+  std::vector<DirEntry> out;
+  Walk([&](const DirEntry& e) {
+    out.push_back(e);
+    return true;
+  });
+  return out;
+}
+
+std::unique_ptr<DirectoryHandle> FileSystem::OpenDirectory(const std::string& path) {
+  if (!IsDirectory(path)) Fail(path, "Cannot open directory", ENOTDIR);
+  return std::make_unique<PathDirectory>(*this, path);
+}
 
 FileSystem& RealFileSystem() {
   static PosixFileSystem real;

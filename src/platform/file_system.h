@@ -6,6 +6,8 @@
 // the query functions (CanRead, Exists, IsDirectory) never throw.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +33,30 @@ struct DirEntry {
   bool is_directory = false;
 };
 
+// A directory opened once, whose entries are then reached by the names its
+// listing gave, without resolving a path text again (on POSIX: calls
+// relative to the directory's descriptor). Made for scans that visit many
+// directories: each entry costs the calls it needs and no more.
+class DirectoryHandle {
+ public:
+  virtual ~DirectoryHandle() = default;
+  // Calls visit(entry) for the directory's entries (no "." or ".."), in the
+  // file system's own order, until visit returns false. Throws FileError.
+  virtual void Walk(const std::function<bool(const DirEntry&)>& visit) = 0;
+  // Every entry, in the file system's own order. Throws FileError.
+  std::vector<DirEntry> List();
+  // The subdirectory `name`, a name as the listing gave it (never a path:
+  // "", ".", ".." and names holding "/" are refused). Throws FileError when
+  // it cannot be opened or is no directory.
+  virtual std::unique_ptr<DirectoryHandle> OpenSubdirectory(const std::string& name) = 0;
+  // The whole regular file `name` (named as for OpenSubdirectory). Throws
+  // FileError when it cannot be read or is no regular file.
+  virtual std::string ReadFile(const std::string& name) = 0;
+  // The directory's DOS attributes, as GetFileAttributes (dos_attributes.h)
+  // gives them for its path.
+  virtual uint32_t Attributes() = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -49,6 +75,11 @@ class FileSystem {
   virtual void SyncDirectory(const std::string& path) = 0;
   // Names in the directory (no "." or ".."), in plain character order.
   virtual std::vector<DirEntry> ListDirectory(const std::string& path) = 0;
+  // The directory `path` opened (see DirectoryHandle). Throws FileError when
+  // it cannot be opened. By default the handle forwards every call to this
+  // file system's path operations (ListDirectory, IsDirectory, ReadFile), so
+  // a file system that only overrides those sees every access.
+  virtual std::unique_ptr<DirectoryHandle> OpenDirectory(const std::string& path);
 };
 
 // The file system in use: the real one unless a test swapped it.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -69,6 +72,92 @@ TEST(DosAttributes, ReadFromSambaExtendedAttribute) {
   EXPECT_EQ(GetFileAttributes("C:\\data\\none"), kInvalidFileAttributes);
   SetFileAttributes("C:\\data\\plain", kAttributeSystem);
   EXPECT_EQ(GetFileAttributes("C:\\data\\plain"), kAttributeSystem | kAttributeDirectory);
+}
+
+TEST(FileSystem, ReadFileReadsWholeFilesOfEverySize) {
+  testing::TempDrives drives;
+  std::string big(200000, 'x');
+  for (size_t i = 0; i < big.size(); i += 997) big[i] = static_cast<char>('a' + i % 26);
+  const std::vector<std::string> contents = {"", "a", std::string(65536, 'y'), big};
+  for (size_t i = 0; i < contents.size(); ++i) {
+    SCOPED_TRACE(contents[i].size());
+    drives.Write("f" + std::to_string(i), contents[i]);
+    EXPECT_EQ(Fs().ReadFile("C:\\f" + std::to_string(i)), contents[i]);
+  }
+  // Files that report no size are read to their end all the same.
+  EXPECT_NE(Fs().ReadFile("/proc/self/status").find("\nPid:"), std::string::npos);
+}
+
+// The entries of a handle's listing, sorted, as "name" or "name/".
+std::vector<std::string> Names(DirectoryHandle& dir) {
+  std::vector<std::string> names;
+  for (const DirEntry& e : dir.List()) names.push_back(e.name + (e.is_directory ? "/" : ""));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Both kinds of handle: the real one (descriptors) and the default one over
+// a file system's path operations (here counted by a FaultyFileSystem).
+TEST(DirectoryHandle, ListsOpensAndReadsByExactNames) {
+  testing::TempDrives drives;
+  drives.Write("Data/jdoe/CLIENT", "[client]\r\n");
+  drives.Write("Data/jdoe/SMR/Stages.1", "");
+  drives.Write("Data/jdoe/SMR/notes", "");
+  FaultyFileSystem counting(RealFileSystem());
+  for (FileSystem* fs : {&RealFileSystem(), static_cast<FileSystem*>(&counting)}) {
+    SCOPED_TRACE(fs == &counting ? "path operations" : "descriptors");
+    std::unique_ptr<DirectoryHandle> data = fs->OpenDirectory("C:\\Data");
+    EXPECT_EQ(Names(*data), std::vector<std::string>{"jdoe/"});
+    std::unique_ptr<DirectoryHandle> client = data->OpenSubdirectory("jdoe");
+    EXPECT_EQ(Names(*client), (std::vector<std::string>{"CLIENT", "SMR/"}));
+    EXPECT_EQ(Names(*client), (std::vector<std::string>{"CLIENT", "SMR/"}));  // again, whole
+    EXPECT_EQ(client->ReadFile("CLIENT"), "[client]\r\n");
+    EXPECT_EQ(client->Attributes() & kAttributeDirectory, kAttributeDirectory);
+    std::unique_ptr<DirectoryHandle> smr = client->OpenSubdirectory("SMR");
+    int visited = 0;
+    smr->Walk([&](const DirEntry&) { return ++visited < 1; });
+    EXPECT_EQ(visited, 1);  // stopped when asked
+    // Nothing but files for ReadFile, directories for OpenSubdirectory; the
+    // descriptors take exact names only (paths resolve without regard to case).
+    if (fs == &RealFileSystem()) {
+      EXPECT_THROW(client->ReadFile("client"), FileError);
+    }
+    EXPECT_THROW(client->ReadFile("SMR"), FileError);
+    EXPECT_THROW(client->OpenSubdirectory("CLIENT"), FileError);
+    EXPECT_THROW(client->OpenSubdirectory("nothing"), FileError);
+    EXPECT_THROW(fs->OpenDirectory("C:\\Nowhere"), FileError);
+  }
+  EXPECT_GT(counting.calls(), 10);  // every access went through the path operations
+}
+
+TEST(DirectoryHandle, NamesThatLeaveTheDirectoryAndSpecialFilesAreRefused) {
+  testing::TempDrives drives;
+  drives.Write("Data/a/secret", "s");
+  drives.Write("Data/b/x", "x");
+  ASSERT_EQ(::mkfifo((drives.c() / "Data/b/CLIENT").c_str(), 0600), 0);
+  FaultyFileSystem paths(RealFileSystem());
+  for (FileSystem* fs : {&RealFileSystem(), static_cast<FileSystem*>(&paths)}) {
+    std::unique_ptr<DirectoryHandle> b = fs->OpenDirectory("C:\\Data\\b");
+    for (const char* name : {"../a/secret", "..", ".", "", "a/b"}) {
+      SCOPED_TRACE(name);
+      EXPECT_THROW(b->ReadFile(name), FileError);
+      EXPECT_THROW(b->OpenSubdirectory(name), FileError);
+    }
+  }
+  // A FIFO: refused, not waited on.
+  EXPECT_THROW(Fs().OpenDirectory("C:\\Data\\b")->ReadFile("CLIENT"), FileError);
+}
+
+TEST(DirectoryHandle, AttributesComeFromTheExtendedAttribute) {
+  testing::TempDrives drives;
+  drives.Write("data/hid/CLIENT", "");
+  drives.Write("data/plain/CLIENT", "");
+  std::string cmd = "setfattr -n user.DOSATTRIB -v '\"0x2\"' " + (drives.c() / "data/hid").string();
+  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no user extended attributes here";
+  std::unique_ptr<DirectoryHandle> data = Fs().OpenDirectory("C:\\data");
+  EXPECT_EQ(data->OpenSubdirectory("hid")->Attributes(), GetFileAttributes("C:\\data\\hid"));
+  EXPECT_EQ(data->OpenSubdirectory("hid")->Attributes() & kAttributeHidden, kAttributeHidden);
+  EXPECT_EQ(data->OpenSubdirectory("plain")->Attributes(), kAttributeDirectory);
 }
 
 TEST(DosAttributes, BlobForms) {
