@@ -1,11 +1,12 @@
 // The scan of client directories (makeCDlist's steps).
 //
-// The scan is bound by system calls, so it resolves the listed directory to
-// a host path once and names every file below it by the exact names its
-// listings returned: each path then resolves on the first try, with no
-// case-folding search. A client directory is listed once, which gives the
-// spelling of its client file and of its class directories; a class
-// directory is listed only when it exists.
+// The scan is bound by system calls, so it opens the listed directory once
+// and reaches everything below it through directory handles, by the exact
+// names their listings returned: no path is resolved again, and no
+// case-folding search is needed. A client directory is opened and listed
+// once, which gives its attributes, the spelling of its client file and of
+// its class directories; a class directory is opened only when it exists,
+// and its listing stops at the first Stages.* entry.
 #include <algorithm>
 
 #include "clients/error.h"
@@ -32,22 +33,26 @@ struct ClientDir {
   }
 };
 
-// The entry of a sorted listing that a path component `name` resolves to:
-// the exact name, else the first that equals it without regard to case.
+// The entry of a listing that a path component `name` resolves to: the
+// exact name, else the first in plain character order that equals it
+// without regard to case.
 const platform::DirEntry* Lookup(const std::vector<platform::DirEntry>& entries,
                                  std::string_view name) {
   const platform::DirEntry* folded = nullptr;
   for (const platform::DirEntry& e : entries) {
     if (e.name == name) return &e;
-    if (folded == nullptr && AsciiIEquals(e.name, name)) folded = &e;
+    if (AsciiIEquals(e.name, name) && (folded == nullptr || e.name < folded->name)) folded = &e;
   }
   return folded;
 }
 
-bool AnyStagesFile(const std::vector<platform::DirEntry>& entries) {
-  for (const platform::DirEntry& e : entries)
-    if (platform::WildcardMatch(kStagesPattern, e.name)) return true;
-  return false;
+bool AnyStagesFile(platform::DirectoryHandle& dir) {
+  bool found = false;
+  dir.Walk([&](const platform::DirEntry& e) {
+    found = platform::WildcardMatch(kStagesPattern, e.name);
+    return !found;
+  });
+  return found;
 }
 
 // The listed directory of a pattern (as a path text). Throws Error unless
@@ -60,45 +65,49 @@ std::string PatternDirectory(const std::string& pattern) {
   return sep == 0 ? pattern.substr(0, 1) : pattern.substr(0, sep);
 }
 
-// Steps 2-4: the client directories under `base`, live or sham, sorted.
-std::vector<ClientDir> ListClientDirs(const std::string& base, bool live) {
-  std::vector<platform::DirEntry> entries;
-  try {
-    entries = platform::Fs().ListDirectory(base);
-  } catch (const platform::FileError&) {
-    return {};  // no such directory: no clients
-  }
+// Steps 2 and 4: the directories listed in `top`, sorted. Their attributes
+// (step 3) are read when each is visited, through the handle opened then.
+std::vector<ClientDir> ListClientDirs(platform::DirectoryHandle& top) {
   std::vector<ClientDir> dirs;
-  dirs.reserve(entries.size());
-  for (platform::DirEntry& e : entries) {
-    if (!e.is_directory || e.name.empty() || e.name[0] == '.') continue;
-    // A name that is no code name (on hosts that allow "\" or ":" in names)
+  top.Walk([&](const platform::DirEntry& e) {
+    // A name that is no code name (on hosts that allow "\\" or ":" in names)
     // would not name this directory in a path text.
-    if (e.name.find_first_of("\\:") != std::string::npos) continue;
-    uint32_t attributes = platform::GetFileAttributes(base + "/" + e.name);
-    bool sham = (attributes & kShamAttributes) != 0;
-    if (sham == live) continue;
-    dirs.push_back({AsciiLower(e.name), std::move(e.name)});
-  }
+    if (e.is_directory && !e.name.empty() && e.name[0] != '.' &&
+        e.name.find_first_of("\\:") == std::string::npos)
+      dirs.push_back({AsciiLower(e.name), e.name});
+    return true;
+  });
   std::sort(dirs.begin(), dirs.end());
   return dirs;
 }
 
 class Scanner {
  public:
-  Scanner(std::string base, bool live) : base_(std::move(base)), live_(live) {}
+  Scanner(std::string base, platform::DirectoryHandle& top, bool live)
+      : base_(std::move(base)), top_(top), live_(live) {}
 
-  // Steps 5-10 for one client directory.
+  // Steps 3 and 5-10 for one client directory.
   void Visit(const ClientDir& dir) {
     const std::string path = base_ + "/" + dir.name;
-    std::vector<platform::DirEntry> entries;
-    bool listed = true;
+    std::unique_ptr<platform::DirectoryHandle> handle;
     try {
-      entries = platform::Fs().ListDirectory(path);
+      handle = top_.OpenSubdirectory(dir.name);
     } catch (const platform::FileError&) {
-      listed = false;  // not listable: fall back to path lookups
+      // Not readable as a directory: attributes and files by path.
     }
-    std::optional<ConfigDict> client = listed ? ReadListedClientFile(path, entries)
+    // 3.
+    uint32_t attributes = handle ? handle->Attributes() : platform::GetFileAttributes(path);
+    if (((attributes & kShamAttributes) != 0) == live_) return;
+    std::vector<platform::DirEntry> entries;
+    bool listed = handle != nullptr;
+    if (listed) {
+      try {
+        entries = handle->List();
+      } catch (const platform::FileError&) {
+        listed = false;  // not listable: fall back to path lookups
+      }
+    }
+    std::optional<ConfigDict> client = listed ? ReadListedClientFile(*handle, path, entries)
                                               : GetClientFile(path);
     if (!client) return;
     const std::string& id = *client->Find("client.clientid");
@@ -109,7 +118,7 @@ class Scanner {
     if (const std::string* full = client->Find("client.fullname")) record.full = *full;
     record.guid = Guid(*client);
     for (const char* cls : kClasses) {
-      bool used = listed ? ListedClassUsed(path, entries, cls)
+      bool used = listed ? ListedClassUsed(*handle, entries, cls)
                          : !platform::ListPattern(path + "\\" + cls + "\\" +
                                                   std::string(kStagesPattern)).empty();
       if (used) record.plist.emplace_back(cls);
@@ -121,18 +130,18 @@ class Scanner {
   ScanResult Take() { return std::move(result_); }
 
  private:
-  std::optional<ConfigDict> ReadListedClientFile(const std::string& dir,
-                                                 const std::vector<platform::DirEntry>& entries) {
+  static std::optional<ConfigDict> ReadListedClientFile(
+      platform::DirectoryHandle& handle, const std::string& dir,
+      const std::vector<platform::DirEntry>& entries) {
     const platform::DirEntry* file = Lookup(entries, kClientFileName);
     if (file == nullptr || file->is_directory) return std::nullopt;
-    const std::string path = dir + "/" + file->name;
     std::string bytes;
     try {
-      bytes = platform::Fs().ReadFile(path);
+      bytes = handle.ReadFile(file->name);
     } catch (const platform::FileError&) {
       return std::nullopt;
     }
-    return ParseClientFile(bytes, path);
+    return ParseClientFile(bytes, dir + "/" + file->name);
   }
 
   // Step 8: the client's GUID, back-filled when the file has none.
@@ -148,18 +157,19 @@ class Scanner {
     return std::string(kUnknownGuid);
   }
 
-  static bool ListedClassUsed(const std::string& dir, const std::vector<platform::DirEntry>& entries,
-                              const char* cls) {
+  static bool ListedClassUsed(platform::DirectoryHandle& handle,
+                              const std::vector<platform::DirEntry>& entries, const char* cls) {
     const platform::DirEntry* sub = Lookup(entries, cls);
     if (sub == nullptr || !sub->is_directory) return false;
     try {
-      return AnyStagesFile(platform::Fs().ListDirectory(dir + "/" + sub->name));
+      return AnyStagesFile(*handle.OpenSubdirectory(sub->name));
     } catch (const platform::FileError&) {
       return false;  // unreadable: nothing matches
     }
   }
 
   std::string base_;
+  platform::DirectoryHandle& top_;
   bool live_;
   ScanResult result_;
 };
@@ -179,9 +189,17 @@ ScanResult Scan(const BusyFactory& root, const std::string& pattern, bool live) 
   } catch (const platform::FileError&) {
     return {};
   }
+  std::unique_ptr<platform::DirectoryHandle> top;
+  std::vector<ClientDir> dirs;
+  try {
+    top = platform::Fs().OpenDirectory(base);
+    dirs = ListClientDirs(*top);
+  } catch (const platform::FileError&) {
+    return {};  // no such directory: no clients
+  }
   // 5-10.
-  Scanner scanner(base, live);
-  for (const ClientDir& d : ListClientDirs(base, live)) scanner.Visit(d);
+  Scanner scanner(base, *top, live);
+  for (const ClientDir& d : dirs) scanner.Visit(d);
   // 11. (The busy window closes with `busy`, also when the scan throws.)
   if (busy) busy->destroy();
   return scanner.Take();
