@@ -106,6 +106,9 @@ std::optional<std::string> Dialog::Activate() {
     tcl.Call({"wm", "deiconify", window()});
     tcl.Call({"raise", window()});
     if (WaitViewable(window())) {
+      // Children are mapped at idle time; focus and announce a dialog that
+      // is all there (Tk defers focus on an unmapped window).
+      tcl.UpdateIdleTasks();
       if (options_.on_shown) options_.on_shown();
       GrabGuard grab(window(), initial_focus_);
       AnnounceModal(window());

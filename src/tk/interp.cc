@@ -210,7 +210,6 @@ std::string Interp::ResultText() const { return ObjText(Tcl_GetObjResult(interp_
 void Interp::ThrowCallError(const Words& words) {
   std::string message = ResultText();
   Tcl_ResetResult(interp_);
-  if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
   std::string command;
   if (!words.empty()) {
     Tcl_Obj* first = words[0].NewObj();
@@ -229,12 +228,22 @@ std::string Interp::Call(const Words& words) {
     Tcl_IncrRefCount(obj);
     objv.push_back(obj);
   }
+  // An error kept by an outer event stays for its own frame; this call
+  // rethrows only what its own callbacks raised.
+  std::exception_ptr outer = std::exchange(pending_, nullptr);
   int code = Tcl_EvalObjv(interp_, static_cast<int>(objv.size()), objv.data(), TCL_EVAL_GLOBAL);
   for (Tcl_Obj* obj : objv) Tcl_DecrRefCount(obj);
+  return Finish(code, std::move(outer), words);
+}
+
+std::string Interp::Finish(int code, std::exception_ptr outer, const Words& words) {
+  std::exception_ptr mine = std::exchange(pending_, outer ? std::move(outer) : nullptr);
+  if (mine) {
+    Tcl_ResetResult(interp_);
+    std::rethrow_exception(mine);
+  }
   if (code != TCL_OK) ThrowCallError(words);
-  std::string result = ResultText();
-  if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
-  return result;
+  return ResultText();
 }
 
 std::vector<std::string> Interp::CallList(const Words& words) {
@@ -259,12 +268,10 @@ std::vector<std::string> Interp::CallList(const Words& words) {
 std::string Interp::EvalScript(std::string_view script) {
   Tcl_Obj* obj = Tcl_NewStringObj(script.data(), static_cast<int>(script.size()));
   Tcl_IncrRefCount(obj);
+  std::exception_ptr outer = std::exchange(pending_, nullptr);
   int code = Tcl_EvalObjEx(interp_, obj, TCL_EVAL_GLOBAL);
   Tcl_DecrRefCount(obj);
-  if (code != TCL_OK) ThrowCallError({});
-  std::string result = ResultText();
-  if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
-  return result;
+  return Finish(code, std::move(outer), {});
 }
 
 std::string Interp::CreateFunction(std::string_view name_stem, Function function,
@@ -307,6 +314,7 @@ std::string Interp::CreateNamed(const std::string& name, Function function, std:
 void Interp::DeleteCommand(const std::string& name) { Tcl_DeleteCommand(interp_, name.c_str()); }
 
 bool Interp::DoOneEvent(bool wait) {
+  RethrowPending();
   int flags = TCL_ALL_EVENTS | (wait ? 0 : TCL_DONT_WAIT);
   bool handled = Tcl_DoOneEvent(flags) != 0;
   RethrowPending();
@@ -314,15 +322,13 @@ bool Interp::DoOneEvent(bool wait) {
 }
 
 void Interp::Update() {
-  while (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT) != 0) {
-  }
   RethrowPending();
+  while (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT) != 0) RethrowPending();
 }
 
 void Interp::UpdateIdleTasks() {
-  while (Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT) != 0) {
-  }
   RethrowPending();
+  while (Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT) != 0) RethrowPending();
 }
 
 void Interp::Bell(std::string_view window) {

@@ -156,6 +156,7 @@ class Interp {
  private:
   Interp();
   std::string CreateNamed(const std::string& name, Function function, std::string_view owner);
+  std::string Finish(int code, std::exception_ptr outer, const Words& words);
   std::string ResultText() const;
   [[noreturn]] void ThrowCallError(const Words& words);
 

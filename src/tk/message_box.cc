@@ -28,19 +28,22 @@ const char* TypeName(MessageButtons buttons) {
   return "ok";
 }
 
-// Tk builds the box anew each time under a fixed name; a binding on that
-// name (kept by Tk while no such window exists) announces it once mapped.
-void AnnounceWhenMapped(const std::string& window) {
-  static std::string announcer;
-  Interp& tcl = Interp::Get();
-  if (announcer.empty()) {
-    announcer = tcl.CreateFunction("messagebox_ready", [](const Interp::Args& args) {
-      if (args.size() == 2 && args[0] == args[1]) AnnounceModal(args[0]);
-      return std::string();
-    });
-  }
-  std::string script = tcl.Call({"list", announcer, "%W", window});
-  tcl.Call({"bind", window, "<Map>", script});
+// Tk builds the box anew each time (class Dialog) under a fixed name. Once
+// it is mapped, take the grab that Tk's own attempt made too early on X11
+// (before the box was viewable), and announce the box.
+void AnnounceWhenMapped() {
+  static bool bound = false;
+  if (bound) return;
+  Bind("Dialog", "<Map>", [](const Interp::Args& f) {
+    const std::string& w = f.at(0);
+    constexpr std::string_view kName = ".__tk__messagebox";
+    if (w.size() < kName.size() || w.compare(w.size() - kName.size(), kName.size(), kName) != 0) return;
+    Interp& tcl = Interp::Get();
+    tcl.Call({"update", "idletasks"});  // its buttons are mapped at idle time
+    if (tcl.Call({"winfo", "viewable", w}) == "1") tcl.Call({"grab", "set", w});
+    AnnounceModal(w);
+  }, {"%W"}, true);
+  bound = true;
 }
 
 }  // namespace
@@ -51,7 +54,7 @@ std::string MessageBoxWindow(const std::string& parent) {
 
 std::string MessageBox(const MessageBoxOptions& options) {
   Interp& tcl = Interp::Get();
-  AnnounceWhenMapped(MessageBoxWindow(options.parent));
+  AnnounceWhenMapped();
   Words call = {"tk_messageBox", "-title",  options.title,           "-message", options.message,
                 "-icon",         IconName(options.icon), "-type",  TypeName(options.buttons),
                 "-parent",       options.parent};

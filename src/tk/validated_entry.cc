@@ -32,9 +32,10 @@ void ValidatedEntry::InstallClassBindings() {
   static bool installed = false;
   if (installed) return;
   for (std::string_view event : kChangingEvents) {
-    Bind(kBeforeTag, event, [](const Interp::Args& f) {
+    bool paste = event == "<<Paste>>";
+    Bind(kBeforeTag, event, [paste](const Interp::Args& f) {
       auto it = Registry().find(f.at(0));
-      if (it != Registry().end()) it->second->Before();
+      if (it != Registry().end()) it->second->Before(paste);
     }, {"%W"});
     Bind(kAfterTag, event, [](const Interp::Args& f) {
       auto it = Registry().find(f.at(0));
@@ -125,7 +126,7 @@ void ValidatedEntry::ShowValidity(Validity validity) {
                       plain ? normal_background_ : std::string(kPartialBackground)});
 }
 
-void ValidatedEntry::Before() {
+void ValidatedEntry::Before(bool paste) {
   if (!window_.Exists()) return;
   before_ = Capture();
   // Text changed by a direct Tk call counts as set from code.
@@ -133,6 +134,10 @@ void ValidatedEntry::Before() {
     accepted_text_ = before_->text;
     ShowValidity(Classify(accepted_text_));
   }
+  // A paste replaces the selection, as on Windows; Tk's X11 binding would
+  // insert beside it. Part of the same change: undone with it.
+  if (paste && before_->selection)
+    Interp::Get().Call({path(), "delete", "sel.first", "sel.last"});
 }
 
 void ValidatedEntry::After() {

@@ -7,7 +7,9 @@
 //              kept text is classified again for its background.
 // A change is everything one event does: typing or pasting over a selection
 // is one change (the selection's deletion and the insertion together), as
-// are a typed key, a deletion, a paste, a cut and Control-t. A validator
+// are a typed key, a deletion, a paste, a cut and Control-t. A paste
+// replaces the selection on every platform (Tk's X11 binding alone would
+// insert beside it). A validator
 // that throws counts as an error; validation stays on.
 //
 // Setting the text from code (SetText) classifies it without undoing it: an
@@ -85,7 +87,7 @@ class ValidatedEntry {
   static void InstallClassBindings();
   State Capture() const;
   void Restore(const State& state);
-  void Before();
+  void Before(bool paste);
   void After();
   Validity Classify(const std::string& text);
   void ShowValidity(Validity validity);

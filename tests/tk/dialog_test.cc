@@ -1,0 +1,272 @@
+// Modal dialogs driven the way a person would: a handler runs when the
+// dialog is shown and grabbed, presses a button or closes the window.
+#include "tk/dialog.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "support/gui_harness.h"
+#include "tk/standard_dialogs.h"
+
+namespace velmora::tk {
+namespace {
+
+using testing::CloseWindow;
+using testing::FocusWindow;
+using testing::OnNextModal;
+using testing::PressButton;
+using testing::PressKey;
+using testing::TypeText;
+
+const std::string kTricky = "Save {all} [now] $x";
+
+class DialogTest : public testing::GuiTest {
+ protected:
+  std::string GrabWindow() {
+    std::vector<std::string> grabs = tcl().CallList({"grab", "current"});
+    return grabs.empty() ? "" : grabs.front();
+  }
+};
+
+TEST_F(DialogTest, ReturnsTheNameOfEachButton) {
+  Dialog dlg({.title = "Choose", .buttons = {"OK", "Cancel", kTricky}});
+  for (const std::string& name : {std::string("OK"), std::string("Cancel"), kTricky}) {
+    SCOPED_TRACE("button " + name);
+    OnNextModal([&](const std::string& window) {
+      EXPECT_EQ(window, dlg.window());
+      EXPECT_EQ(GrabWindow(), dlg.window());
+      PressButton(window, name);
+    });
+    EXPECT_EQ(dlg.Activate(), name);
+    // Hidden between activations.
+    EXPECT_EQ(tcl().Call({"winfo", "ismapped", dlg.window()}), "0");
+    EXPECT_EQ(GrabWindow(), "");
+  }
+}
+
+TEST_F(DialogTest, CloseControlAndOutsideDestroyGiveNothing) {
+  Dialog dlg({.title = "Close me", .buttons = {"OK"}});
+  OnNextModal([](const std::string& window) { CloseWindow(window); });
+  EXPECT_EQ(dlg.Activate(), std::nullopt);
+
+  OnNextModal([&](const std::string& window) { tcl().Call({"destroy", window}); });
+  EXPECT_EQ(dlg.Activate(), std::nullopt);
+  EXPECT_EQ(GrabWindow(), "");
+  // The window is gone for good: a further activation is an error.
+  EXPECT_THROW(dlg.Activate(), Error);
+}
+
+TEST_F(DialogTest, ReturnPressesTheDefaultButtonOnly) {
+  Dialog with_default({.title = "D", .buttons = {"Yes", "No"}, .default_button = "No"});
+  OnNextModal([](const std::string& window) {
+    FocusWindow(window);
+    PressKey(window, "Return");
+  });
+  EXPECT_EQ(with_default.Activate(), "No");
+
+  Dialog without({.title = "N", .buttons = {"OK", "Cancel"}});
+  PromptDialog prompt({.dialog = {.title = "P", .buttons = {"OK", "Cancel"}}});
+  OnNextModal([&](const std::string& window) {
+    FocusWindow(prompt.entry().path());
+    PressKey(prompt.entry().path(), "Return");  // nothing happens
+    EXPECT_TRUE(prompt.active());
+    PressButton(window, "Cancel");
+  });
+  EXPECT_EQ(prompt.Activate(), "Cancel");
+  EXPECT_THROW(Dialog({.title = "Bad", .buttons = {"OK"}, .default_button = "Nope"}), Error);
+  EXPECT_THROW(Dialog({.title = "Bad", .buttons = {"OK", "OK"}}), Error);
+}
+
+TEST_F(DialogTest, PressHandlerCanRefuseAButton) {
+  int ok_presses = 0;
+  Dialog dlg({.title = "Refuse",
+              .buttons = {"OK", "Cancel"},
+              .on_press = [&](const std::string& button) {
+                if (button == "OK") return ++ok_presses >= 2;
+                return true;
+              }});
+  OnNextModal([&](const std::string& window) {
+    PressButton(window, "OK");
+    EXPECT_TRUE(dlg.active());
+    EXPECT_EQ(tcl().Call({"winfo", "viewable", window}), "1");
+    PressButton(window, "OK");
+  });
+  EXPECT_EQ(dlg.Activate(), "OK");
+  EXPECT_EQ(ok_presses, 2);
+}
+
+TEST_F(DialogTest, ActivatingAShownDialogIsAnError) {
+  Dialog dlg({.title = "Once", .buttons = {"OK"}});
+  OnNextModal([&](const std::string& window) {
+    EXPECT_THROW(dlg.Activate(), Error);
+    PressButton(window, "OK");
+  });
+  EXPECT_EQ(dlg.Activate(), "OK");
+}
+
+TEST_F(DialogTest, NestedDialogsGiveTheGrabAndFocusBack) {
+  Dialog inner({.title = "Inner", .buttons = {"Done"}});
+  std::optional<std::string> inner_result;
+  PromptDialog outer({.dialog = {.title = "Outer",
+                                 .buttons = {"More", "OK"},
+                                 .on_press = [&](const std::string& button) {
+                                   if (button != "More") return true;
+                                   inner_result = inner.Activate();
+                                   return false;
+                                 }}});
+  OnNextModal([&](const std::string& window) {
+    EXPECT_EQ(GrabWindow(), outer.window());
+    FocusWindow(outer.entry().path());
+    OnNextModal([&](const std::string& inner_window) {
+      EXPECT_EQ(GrabWindow(), inner_window);
+      PressButton(inner_window, "Done");
+    });
+    PressButton(window, "More");
+    EXPECT_EQ(inner_result, "Done");
+    EXPECT_EQ(GrabWindow(), outer.window());
+    EXPECT_EQ(tcl().Call({"focus"}), outer.entry().path());
+    TypeText(outer.entry().path(), "typed after");
+    PressButton(window, "OK");
+  });
+  EXPECT_EQ(outer.Activate(), "OK");
+  EXPECT_EQ(outer.Text(), "typed after");
+  EXPECT_EQ(GrabWindow(), "");
+}
+
+TEST_F(DialogTest, CentredWithAThirdOfTheFreeHeightAbove) {
+  Dialog dlg({.title = "Centred", .buttons = {"OK"}});
+  tcl().Call({"frame", dlg.interior() + ".space", "-width", 300, "-height", 200});
+  tcl().Call({"pack", dlg.interior() + ".space"});
+  OnNextModal([&](const std::string& window) {
+    int w = std::stoi(tcl().Call({"winfo", "width", window}));
+    int h = std::stoi(tcl().Call({"winfo", "height", window}));
+    int x = std::stoi(tcl().Call({"winfo", "rootx", window}));
+    int y = std::stoi(tcl().Call({"winfo", "rooty", window}));
+    EXPECT_NEAR(x, (1024 - w) / 2, 1);
+    EXPECT_NEAR(y, (768 - h) / 3, 1);
+    tcl().Call({"wm", "geometry", window, "+10+20"});  // moved by the person
+    tcl().Update();
+    PressButton(window, "OK");
+  });
+  dlg.Activate();
+  OnNextModal([&](const std::string& window) {
+    EXPECT_EQ(tcl().Call({"winfo", "rootx", window}), "10");  // its last place
+    EXPECT_EQ(tcl().Call({"winfo", "rooty", window}), "20");
+    PressButton(window, "OK");
+  });
+  dlg.Activate();
+}
+
+TEST_F(DialogTest, GivenGeometryAndShownHook) {
+  int shown = 0;
+  Dialog dlg({.title = "Placed",
+              .buttons = {"OK"},
+              .placement = Placement::AtGeometry("=400x300+0+25"),
+              .on_shown = [&] { ++shown; }});
+  OnNextModal([&](const std::string& window) {
+    EXPECT_EQ(Geometry(window), "400x300+0+25");
+    PressButton(window, "OK");
+  });
+  dlg.Activate();
+  EXPECT_EQ(shown, 1);
+}
+
+TEST_F(DialogTest, FrozenWindowIsPutBack) {
+  tcl().SetRootSize(800, 600);
+  Dialog dlg({.title = "Frozen",
+              .buttons = {"OK"},
+              .placement = Placement::AtGeometry("=500x300+0+25")});
+  std::string frozen;
+  OnNextModal([&](const std::string& window) {
+    MakeTransient(window, ".");
+    FreezeGeometry(window);
+    frozen = Geometry(window);
+    tcl().Call({"wm", "geometry", window, "300x200+100+100"});
+    tcl().Update();
+    EXPECT_EQ(Geometry(window), frozen);
+    PressButton(window, "OK");
+  });
+  dlg.Activate();
+  EXPECT_EQ(frozen, "500x300+0+25");
+}
+
+struct CallbackFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+TEST_F(DialogTest, CallbackExceptionEndsTheActivationAndPropagates) {
+  Dialog dlg({.title = "Fails",
+              .buttons = {"Fail"},
+              .on_press = [](const std::string&) -> bool { throw CallbackFailure("pressed"); }});
+  OnNextModal([](const std::string& window) {
+    // Pressed from an event, as a person's click is.
+    Interp::Get().Call({"after", "idle", Word::List({testing::FindButton(window, "Fail"), "invoke"})});
+  });
+  EXPECT_THROW(dlg.Activate(), CallbackFailure);
+  EXPECT_EQ(GrabWindow(), "");
+  EXPECT_EQ(tcl().Call({"winfo", "ismapped", dlg.window()}), "0");
+  EXPECT_FALSE(dlg.active());
+}
+
+TEST_F(DialogTest, MessageDialogShowsAnyText) {
+  std::string text = std::string("Error: line\0two \xe9 ", 17) + kTricky;
+  MessageDialog msg({.dialog = {.title = kTricky, .buttons = {"OK"}}, .text = text, .icon = "error"});
+  OnNextModal([&](const std::string& window) {
+    EXPECT_EQ(tcl().Call({"wm", "title", window}), kTricky);
+    EXPECT_EQ(tcl().Call({msg.message_label(), "cget", "-text"}),
+              std::string("Error: line\0two \xc3\xa9 ", 18) + kTricky);
+    CloseWindow(window);
+  });
+  EXPECT_EQ(msg.Activate(), std::nullopt);
+}
+
+TEST_F(DialogTest, PromptDialogEntryHasTheFocus) {
+  PromptDialog prompt({.dialog = {.title = "Date", .buttons = {"OK", "Cancel"}},
+                       .label = "Date of birth",
+                       .entry = {.width = 64, .validator = DateValidator()}});
+  OnNextModal([&](const std::string& window) {
+    // The entry takes the focus whenever the dialog has it.
+    EXPECT_EQ(tcl().Call({"focus", "-lastfor", window}), prompt.entry().path());
+    FocusWindow(window);
+    EXPECT_EQ(tcl().Call({"focus"}), prompt.entry().path());
+    TypeText(prompt.entry().path(), "2/30/1990");
+    EXPECT_TRUE(testing::IsPink(prompt.entry().path()));
+    TypeText(prompt.entry().path(), "x");  // refused
+    PressKey(prompt.entry().path(), "BackSpace");
+    PressKey(prompt.entry().path(), "BackSpace");
+    PressKey(prompt.entry().path(), "BackSpace");
+    PressKey(prompt.entry().path(), "BackSpace");
+    PressKey(prompt.entry().path(), "BackSpace");
+    PressKey(prompt.entry().path(), "BackSpace");
+    PressKey(prompt.entry().path(), "BackSpace");
+    TypeText(prompt.entry().path(), "29/2000");
+    EXPECT_FALSE(testing::IsPink(prompt.entry().path()));
+    PressButton(window, "OK");
+  });
+  EXPECT_EQ(prompt.Activate(), "OK");
+  EXPECT_EQ(prompt.Text(), "2/29/2000");
+}
+
+TEST_F(DialogTest, SelectionDialogDoubleClickPressesItsButton) {
+  SelectionDialog pick({.dialog = {.title = "Select client", .buttons = {"OK", "Cancel"}},
+                        .list = {.width = 40},
+                        .double_click_button = "OK"});
+  pick.list().SetItems({"first", kTricky, "third"});
+  OnNextModal([&](const std::string&) { testing::DoubleClickLine(pick.list().listbox(), 1); });
+  EXPECT_EQ(pick.Activate(), "OK");
+  EXPECT_EQ(pick.list().SelectedItems(), std::vector<std::string>{kTricky});
+}
+
+TEST_F(DialogTest, UnhandledDialogIsClosedAndReported) {
+  // The harness never lets a dialog wait for nobody; here we expect its
+  // complaint and take it back.
+  Dialog dlg({.title = "Nobody", .buttons = {"OK"}});
+  std::optional<std::string> result;
+  EXPECT_NONFATAL_FAILURE(result = dlg.Activate(), "no handler queued");
+  EXPECT_EQ(result, std::nullopt);
+}
+
+}  // namespace
+}  // namespace velmora::tk

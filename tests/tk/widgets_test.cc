@@ -1,0 +1,221 @@
+// Scrolled widgets, labelled rows, button boxes, fonts and Tk's message box.
+#include <gtest/gtest.h>
+
+#include "support/gui_harness.h"
+#include "tk/button_box.h"
+#include "tk/font.h"
+#include "tk/labelled.h"
+#include "tk/message_box.h"
+#include "tk/scrolled.h"
+
+namespace velmora::tk {
+namespace {
+
+using testing::OnNextModal;
+using testing::PressButton;
+
+const std::string kTricky = "Save {all} [now] $x";
+
+class WidgetsTest : public testing::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    top_ = tcl().NewPath(".", "top");
+    tcl().Call({"toplevel", top_});
+  }
+  void Show() {
+    WaitViewable(top_);
+    tcl().Update();
+  }
+  int Number(std::initializer_list<Word> words) { return std::stoi(tcl().Call(words)); }
+  std::string top_;
+};
+
+TEST_F(WidgetsTest, ScrolledFrameShowsBarsOnlyWhenNeeded) {
+  ScrolledFrame small(top_);
+  tcl().Call({"label", small.interior() + ".l", "-text", "fits"});
+  tcl().Call({"pack", small.interior() + ".l"});
+  tcl().Call({"pack", small.path(), "-fill", "both", "-expand", 1});
+  Show();
+  EXPECT_FALSE(small.HorizontalShown());
+  EXPECT_FALSE(small.VerticalShown());
+  // The area asks for the content's own size.
+  EXPECT_EQ(Number({"winfo", "width", small.path()}),
+            Number({"winfo", "reqwidth", small.interior()}));
+
+  ScrolledFrame big(top_, {.max_width = 300, .max_height = 200});
+  for (int row = 0; row < 30; ++row)
+    for (int column = 0; column < 10; ++column) {
+      std::string l = big.interior() + ".l" + std::to_string(row) + "_" + std::to_string(column);
+      tcl().Call({"label", l, "-text", "cell " + std::to_string(row)});
+      tcl().Call({"grid", l, "-row", row, "-column", column});
+    }
+  tcl().Call({"pack", big.path()});
+  Show();
+  EXPECT_TRUE(big.HorizontalShown());
+  EXPECT_TRUE(big.VerticalShown());
+
+  ScrolledFrame always(top_, {.horizontal = ScrollMode::kStatic, .vertical = ScrollMode::kStatic});
+  tcl().Call({"pack", always.path()});
+  Show();
+  EXPECT_TRUE(always.HorizontalShown());
+  EXPECT_TRUE(always.VerticalShown());
+}
+
+TEST_F(WidgetsTest, ListBoxItemsSelectionAndScrolling) {
+  ScrolledListBox list(top_, {.height = 5});
+  std::vector<std::string> items;
+  for (int i = 0; i < 50; ++i) items.push_back("line " + std::to_string(i));
+  items[3] = kTricky;
+  list.SetItems(items);
+  tcl().Call({"pack", list.path()});
+  Show();
+  EXPECT_EQ(list.Items(), items);
+  EXPECT_EQ(list.Size(), 50);
+  EXPECT_TRUE(list.Selection().empty());
+  list.Select(3);
+  EXPECT_EQ(list.SelectedItems(), std::vector<std::string>{kTricky});
+  list.Select(40);
+  EXPECT_EQ(list.Selection(), std::vector<int>{40});
+  tcl().Update();
+  EXPECT_GE(list.FirstVisible(), 36);
+  list.ScrollToTop(10);
+  EXPECT_EQ(list.FirstVisible(), 10);
+  EXPECT_THROW(list.Select(50), Error);
+  // The selection is not exported: the PRIMARY selection is not the list's.
+  EXPECT_EQ(tcl().Call({list.listbox(), "cget", "-exportselection"}), "0");
+  list.ClearSelection();
+  EXPECT_TRUE(list.Selection().empty());
+}
+
+TEST_F(WidgetsTest, ListBoxDoubleClickAndNeverMode) {
+  int double_clicks = 0;
+  ScrolledListBox list(top_, {.on_double_click = [&] { ++double_clicks; }});
+  list.SetItems({"a", "b", "c"});
+  ScrolledListBox display(top_, {.select_mode = SelectMode::kNever});
+  display.SetItems({"x", "y"});
+  tcl().Call({"pack", list.path(), display.path()});
+  Show();
+  testing::DoubleClickLine(list.listbox(), 2);
+  EXPECT_EQ(double_clicks, 1);
+  EXPECT_EQ(list.Selection(), std::vector<int>{2});
+
+  testing::DoubleClickLine(display.listbox(), 1);
+  display.Select(0);
+  EXPECT_TRUE(display.Selection().empty());
+  display.SetItems({"p", "q", "r"});  // the list can still be filled
+  EXPECT_EQ(display.Size(), 3);
+}
+
+TEST_F(WidgetsTest, LucidaConsoleBecomesAMonospacedFont) {
+  std::string font = FontDescription("Lucida Console", 11);
+  EXPECT_EQ(font, "{DejaVu Sans Mono} 11");
+  EXPECT_TRUE(IsFixedPitch(font));
+  EXPECT_EQ(ActualFamily(font), "DejaVu Sans Mono");
+  EXPECT_EQ(ActualFamily(FontDescription("Helvetica", 20, {"bold"})), "DejaVu Sans");
+  EXPECT_EQ(HostFont("{Lucida Console} 12 bold"), "{DejaVu Sans Mono} 12 bold");
+  // Columns of list lines line up: every character has the same width.
+  EXPECT_EQ(tcl().Call({"font", "measure", font, "iiiii"}), tcl().Call({"font", "measure", font, "MMMMM"}));
+  std::vector<std::string> families = FontFamilies();
+  EXPECT_NE(std::find(families.begin(), families.end(), "DejaVu Sans Mono"), families.end());
+}
+
+TEST_F(WidgetsTest, FontDescriptionsAreTclLists) {
+  EXPECT_EQ(FontDescription("Courier", -12), "{DejaVu Sans Mono} -12");
+  EXPECT_EQ(FontDescription("Fixed", 9, {"bold", "italic"}), "Fixed 9 bold italic");
+  std::string odd = FontDescription("My {odd} [font]", 10);
+  EXPECT_EQ(tcl().Call({"lindex", odd, 0}), "My {odd} [font]");
+  std::string unbalanced = FontDescription("a}b", 10);
+  EXPECT_EQ(tcl().Call({"lindex", unbalanced, 0}), "a}b");
+}
+
+TEST_F(WidgetsTest, LabelsAlignToTheWidest) {
+  std::vector<std::unique_ptr<LabelledWidget>> rows;
+  for (const char* text : {"Name", "Full name of the client", "Sex"}) {
+    rows.push_back(std::make_unique<LabelledWidget>(top_, text));
+    tcl().Call({"entry", rows.back()->interior() + ".e"});
+    tcl().Call({"pack", rows.back()->interior() + ".e", "-fill", "x"});
+    tcl().Call({"pack", rows.back()->path(), "-fill", "x"});
+  }
+  LabelledWidget above(top_, "Above", {.position = LabelPosition::kNorthWest});
+  tcl().Call({"pack", above.path(), "-fill", "x"});
+  AlignLabels({rows[0].get(), rows[1].get(), rows[2].get(), &above});
+  Show();
+  int x0 = Number({"winfo", "rootx", rows[0]->interior()});
+  for (auto& row : rows) EXPECT_EQ(Number({"winfo", "rootx", row->interior()}), x0);
+  EXPECT_GT(Number({"winfo", "rooty", above.interior()}), Number({"winfo", "rooty", above.label()}));
+  EXPECT_EQ(Number({"winfo", "rootx", above.label()}), Number({"winfo", "rootx", above.path()}));
+}
+
+TEST_F(WidgetsTest, ButtonBoxAlignsAndPresses) {
+  ButtonBox box(top_, {.label_below = "Values are only saved if the STORE button is pressed"});
+  std::vector<std::string> pressed;
+  for (const std::string& name : {std::string("STORE settings"), std::string("Reset"),
+                                  std::string("Close preferences window"), kTricky})
+    box.Add(name, [&pressed, name] { pressed.push_back(name); });
+  EXPECT_THROW(box.Add("Reset", nullptr), Error);
+  box.AlignButtons();
+  box.SetDefault("Reset");
+  tcl().Call({"pack", box.path()});
+  Show();
+  int widest = 0;
+  for (const std::string& name : box.names())
+    widest = std::max(widest, Number({"winfo", "reqwidth", box.ButtonPath(name)}));
+  for (const std::string& name : box.names()) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Number({"winfo", "width", box.ButtonPath(name)}), widest);
+  }
+  EXPECT_EQ(tcl().Call({box.ButtonPath("Reset"), "cget", "-default"}), "active");
+  PressButton(top_, kTricky);
+  box.Invoke("Reset");
+  EXPECT_EQ(pressed, (std::vector<std::string>{kTricky, "Reset"}));
+  EXPECT_THROW(box.Invoke("nope"), Error);
+  // The label stands below the buttons.
+  EXPECT_GT(Number({"winfo", "rooty", box.path() + ".label"}),
+            Number({"winfo", "rooty", box.ButtonPath("Reset")}));
+}
+
+TEST_F(WidgetsTest, VerticalButtonBoxIsOneColumn) {
+  ButtonBox box(top_, {.orientation = Orientation::kVertical,
+                       .button_font = FontDescription("Lucida Console", 12)});
+  box.Add("(  5) 5-trace", nullptr);
+  box.Add("( 6i) six traces, longer", nullptr);
+  box.AlignButtons();
+  tcl().Call({"pack", box.path()});
+  Show();
+  std::string a = box.ButtonPath("(  5) 5-trace");
+  std::string b = box.ButtonPath("( 6i) six traces, longer");
+  EXPECT_EQ(Number({"winfo", "rootx", a}), Number({"winfo", "rootx", b}));
+  EXPECT_GT(Number({"winfo", "rooty", b}), Number({"winfo", "rooty", a}));
+  EXPECT_EQ(Number({"winfo", "width", a}), Number({"winfo", "width", b}));
+  EXPECT_EQ(ActualFamily(tcl().Call({a, "cget", "-font"})), "DejaVu Sans Mono");
+}
+
+TEST_F(WidgetsTest, ScrolledTextKeepsItsText) {
+  ScrolledText text(top_, {.width = 40, .height = 5, .read_only = true});
+  tcl().Call({"pack", text.path()});
+  text.SetText("first\n");
+  text.Append(kTricky);
+  EXPECT_EQ(text.Text(), "first\n" + kTricky);
+  EXPECT_EQ(tcl().Call({text.text_widget(), "cget", "-state"}), "disabled");
+}
+
+TEST_F(WidgetsTest, MessageBoxAnswersAndAnnouncesItself) {
+  OnNextModal([](const std::string& window) {
+    Interp& tcl = Interp::Get();
+    EXPECT_EQ(window, MessageBoxWindow("."));
+    EXPECT_EQ(tcl.Call({"wm", "title", window}), "Configuration Error");
+    PressButton(window, "OK");
+  });
+  EXPECT_EQ(MessageBox({.title = "Configuration Error",
+                        .message = "Value " + kTricky + " is invalid",
+                        .icon = MessageIcon::kError}),
+            "ok");
+  OnNextModal([](const std::string& window) { PressButton(window, "No"); });
+  EXPECT_EQ(MessageBox({.title = "Q", .message = "Sure?", .icon = MessageIcon::kQuestion,
+                        .buttons = MessageButtons::kYesNo}),
+            "no");
+}
+
+}  // namespace
+}  // namespace velmora::tk
