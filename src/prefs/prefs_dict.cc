@@ -36,6 +36,17 @@ std::string Directory(const std::string& base) {
   return base + "\\";
 }
 
+// The result's key for a preference name. Bridging each name as it goes in
+// gives what bridging the merged dictionary gives, since preference names
+// hold no underscores, and saves building the dictionary twice.
+Value ResultKey(const std::string& name, bool bridge) {
+  if (!bridge) return Value::Text(name);
+  std::string key = name;
+  for (char& c : key)
+    if (c == ' ') c = '_';
+  return Value::Text(std::move(key));
+}
+
 Reporter StoreReporter() {
   return [](const Value& value, const std::string& comment, const Value& allowed,
             const std::string& type) { saywhy(value, comment, allowed, type); };
@@ -131,7 +142,7 @@ void Transfer(const PrefsDictArgs& args, const std::string& prefdir, const PageD
       for (const char* name : kOldDeviceNames) {
         const Value* value = source.Find(name);
         if (value == nullptr) continue;
-        result.DictSet(Value::Text(name), *value);
+        result.DictSet(ResultKey(name, args.bridgewords != 0), *value);
         target.Set(name, *value);
       }
     }
@@ -152,7 +163,9 @@ std::optional<Value> PrefsDict(const PrefsDictArgs& args) {
   if (!schema) return std::nullopt;
   std::vector<PageDescription> pages = SchemaPages(*schema, args.deffile);
 
-  // 3. One store per page, merged in the schema's order.
+  // 3. One store per page, merged in the schema's order; 5. keys bridged as
+  // they go in.
+  const bool bridge = args.bridgewords != 0;
   Value result = Value::NewDict();
   const PageDescription* device = nullptr;
   for (PageDescription& page : pages) {
@@ -160,14 +173,13 @@ std::optional<Value> PrefsDict(const PrefsDictArgs& args) {
     ApplyLimitations(page, args.limitations);
     if (args.allowextra != 0) AppendExtras(page);
     UserPrefs store(StoreArgs(prefdir + page.file_name, page, StoreReporter()));
-    for (const auto& [name, value] : store.Items()) result.DictSet(Value::Text(name), value);
+    for (const auto& [name, value] : store.Items()) result.DictSet(ResultKey(name, bridge), value);
   }
 
   // 4. The transfer into the device page's file.
   if (device != nullptr) Transfer(args, prefdir, *device, result);
 
-  // 5.
-  return args.bridgewords != 0 ? BridgeWords(result) : result;
+  return result;
 }
 
 std::optional<Value> PrefsDict(const std::string& deffile, const std::string& basepath,

@@ -302,6 +302,16 @@ TEST_F(PrefsDictTest, DisplayModeTransferRewritesDevsNinButNotTheResult) {
   EXPECT_THAT(Page("devs.nin"), HasSubstr("\r\nDisplayMode = 5\r\n"));
   EXPECT_THAT(Page("devs.nin"), HasSubstr("\r\nGame_comm = 2\r\n"));
   EXPECT_THAT(Page("devs.ninx"), HasSubstr("DisplayMode = 5\r\nGame_comm = 8"));  // untouched
+
+  // The source store has no reporter: an invalid value there ends the call.
+  WritePage("devs.ninx", "DisplayMode = five\r\n");
+  try {
+    PrefsDict(args);
+    ADD_FAILURE() << "no error";
+  } catch (const ValueError& e) {
+    EXPECT_EQ(e.message(), "Could not convert \"five\" to a integer for Display mode");
+  }
+  EXPECT_TRUE(shown_.empty());
 }
 
 TEST_F(PrefsDictTest, OldDeviceTransferCopiesTheFourNamesIntoResultAndFile) {
