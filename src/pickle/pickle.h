@@ -14,8 +14,13 @@
 // in the result. Decoding takes time linear in the input and at most
 // kMemoryFactor times its size in memory (plus kMemoryFloor); it never
 // recurses, and refuses objects nested deeper than kMaxNesting and objects
-// that contain themselves, so a decoded Value can be copied, compared,
-// printed and destroyed without deep recursion.
+// that contain themselves, so a decoded Value can be copied, compared and
+// destroyed without deep recursion. Code that expands shared objects (a
+// printer) must bound the expanded size itself: a small stream can hold one
+// list 2^n times over.
+//
+// The client index file has a faster reader of its own that builds no Value:
+// pickle/index_table.h.
 //
 //   Value index = pickle::Decode(bytes);            // throws pickle::DecodeError
 //   std::string file = pickle::EncodeIndex(index);   // throws pickle::EncodeError
