@@ -1,12 +1,12 @@
-// The client index file: decoding it from memory, loading it the way
-// `_loadCdict` does (open, read, decode), and encoding a client table.
+// The client index file: decoding it from memory as `_loadCdict` does,
+// loading it through `_loadCdict` itself (open, read, decode), and encoding
+// a client table as the index rebuild does.
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 
 #include "clients/client_index.h"
 #include "clients/store.h"
-#include "pickle/pickle.h"
 #include "tasks.h"
 
 namespace velmora::bench {
@@ -34,11 +34,13 @@ clients::Edict EdictFor(const std::string& data_path) {
   return edict;
 }
 
+// The decoder takes its bytes over, as `_loadCdict` hands it the bytes it
+// has just read; each iteration gets its own copy before its clock starts.
 Iteration Decode(const std::string& input) {
   auto bytes = std::make_shared<const std::string>(ReadInput(input));
-  return [bytes]() -> uint64_t {
-    return Checksum(clients::IndexFromValue(pickle::Decode(*bytes)));
-  };
+  auto work = std::make_shared<std::string>();
+  return Iteration([work]() -> uint64_t { return Checksum(clients::DecodeClientIndex(std::move(*work))); },
+                   [bytes, work]() { *work = *bytes; });
 }
 
 Iteration Load(const std::string& input) {
@@ -57,9 +59,9 @@ Iteration Load(const std::string& input) {
 
 Iteration Encode(const std::string& input) {
   auto index = std::make_shared<const clients::ClientIndex>(
-      clients::IndexFromValue(pickle::Decode(ReadInput(input))));
+      clients::DecodeClientIndex(ReadInput(input)));
   return [index]() -> uint64_t {
-    std::string bytes = pickle::EncodeIndex(clients::IndexToValue(*index));
+    std::string bytes = clients::EncodeClientIndex(*index);
     return Fold(bytes.size(), static_cast<unsigned char>(bytes[bytes.size() / 2]));
   };
 }
