@@ -229,8 +229,10 @@ int WriteConfigFD(platform::WritableFile& fd, const ConfigDict& dict, bool force
 // created; with `exc` set those two throw NoFileNameError and the
 // platform::FileError instead. Throws platform::FileError when writing the
 // output, deleting an old "X" file, the final rename or the directory sync
-// fails: the target then still holds its old content (or, after a failed
-// sync, the new one) and a failed "$$" file is removed when possible.
+// fails: the target then holds its old content (a failed "$$" file is
+// removed when possible; after a failed final rename the old file is renamed
+// back, and should even that fail, "<file>X" holds it), or after a failed
+// sync the new content.
 int WriteConfig(const ConfigDict& dict, bool force = false,
                 const std::optional<std::string>& newname = std::nullopt,
                 std::string_view sorted = {}, bool exc = false);

@@ -3,6 +3,7 @@
 // references expanded. Nothing is allocated per character: names are
 // lower-cased into one arena, single-line values stay views of the input,
 // and only values with continuation lines get a string of their own.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -77,6 +78,14 @@ class Parser {
   std::string_view Value(uint32_t option) const {
     const RawOption& o = options_[option];
     return o.joined < 0 ? o.value : std::string_view(joined_[static_cast<size_t>(o.joined)]);
+  }
+  // How many entries the sections other than the defaults list at most.
+  size_t EntryCount() const {
+    size_t defaults = defaults_ == kNone ? 0 : sections_[defaults_].options.size();
+    size_t count = 0;
+    for (uint32_t s = 0; s < sections_.size(); ++s)
+      if (s != defaults_) count += sections_[s].options.size() + defaults;
+    return std::min(count, (kExpansionFactor * text_.size() + kExpansionFloor) / kEntryOverhead);
   }
   // The option `name` (lower case) of `section`, or kNone.
   uint32_t Find(uint32_t section, std::string_view name) const {
@@ -320,7 +329,7 @@ ConfigDict ReadSections(std::string_view text, std::string_view file, const Conf
   Deliverer deliver(parser, file, text.size());
   ConfigDict result = config;
   const auto& sections = parser.sections();
-  result.Reserve(config.size() + text.size() / 32);
+  result.Reserve(config.size() + parser.EntryCount());
   std::string key;
   for (uint32_t s = 0; s < sections.size(); ++s) {
     if (s == parser.defaults()) continue;

@@ -295,6 +295,13 @@ void RemoveQuietly(const std::string& path) {
   }
 }
 
+// The directory that holds `file`, for syncing it.
+std::string DirectoryOf(const std::string& file) {
+  std::string dir = platform::DirName(file);
+  if (!dir.empty()) return dir;
+  return !file.empty() && (file[0] == '/' || file[0] == '\\') ? file.substr(0, 1) : ".";
+}
+
 // Puts "<file>$$" in place of `file`, keeping the old content under
 // "<file>X" until the new file is in place and the directory synced.
 void PutInPlace(const std::string& file) {
@@ -320,8 +327,7 @@ void PutInPlace(const std::string& file) {
     }
     throw;
   }
-  std::string dir = platform::DirName(file);
-  fs.SyncDirectory(dir.empty() ? "." : dir);
+  fs.SyncDirectory(DirectoryOf(file));
   RemoveQuietly(backup);
 }
 

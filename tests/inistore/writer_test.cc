@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -23,6 +24,8 @@ class IniWriter : public ::testing::Test {
   // C:\old.ini and named by "__filename"); returns the text written.
   std::string Merge(const std::string& old_text, ConfigDict dict, std::string_view sorted = {},
                     int* count = nullptr) {
+    // A fresh file each time: truncating one makes ext4 flush it to disk.
+    std::filesystem::remove(drives_.c() / "old.ini");
     drives_.Write("old.ini", old_text);
     dict.Set("__filename", "C:\\old.ini");
     MemoryFile out;
