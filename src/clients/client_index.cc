@@ -11,55 +11,65 @@ namespace velmora::clients {
 
 namespace {
 
-size_t HashOf(std::string_view code) { return std::hash<std::string_view>()(code); }
+uint32_t HashOf(std::string_view code) {
+  uint64_t h = std::hash<std::string_view>()(code);
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+void Place(std::vector<uint64_t>& slots, uint32_t hash, size_t position) {
+  const size_t mask = slots.size() - 1;
+  size_t slot = hash & mask;
+  while (slots[slot] != 0) slot = (slot + 1) & mask;
+  slots[slot] = (static_cast<uint64_t>(hash) << 32) | (position + 1);
+}
 
 }  // namespace
 
-size_t ClientIndex::Position(std::string_view code) const {
-  if (slots_.empty()) return items_.size();
+size_t ClientIndex::Position(std::string_view code, uint32_t hash) const {
+  if (items_.empty()) return 0;
+  if (slots_.empty()) Rehash(std::bit_ceil(std::max<size_t>(16, 4 * items_.size())));
   const size_t mask = slots_.size() - 1;
-  for (size_t slot = HashOf(code) & mask;; slot = (slot + 1) & mask) {
-    uint32_t entry = slots_[slot];
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    uint64_t entry = slots_[slot];
     if (entry == 0) return items_.size();
-    if (items_[entry - 1].first == code) return entry - 1;
+    size_t at = (entry & 0xFFFFFFFFu) - 1;
+    if ((entry >> 32) == hash && items_[at].first == code) return at;
   }
 }
 
-void ClientIndex::Rehash(size_t slot_count) {
+void ClientIndex::Rehash(size_t slot_count) const {
   slots_.assign(slot_count, 0);
-  const size_t mask = slot_count - 1;
-  for (size_t i = 0; i < items_.size(); ++i) {
-    size_t slot = HashOf(items_[i].first) & mask;
-    while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = static_cast<uint32_t>(i + 1);
-  }
+  for (size_t i = 0; i < items_.size(); ++i) Place(slots_, HashOf(items_[i].first), i);
 }
 
-void ClientIndex::Set(std::string code, ClientRecord record) {
-  if (size_t at = Position(code); at < items_.size()) {
-    items_[at].second = std::move(record);
-    return;
-  }
+void ClientIndex::Append(std::string code, ClientRecord record, uint32_t hash) {
   items_.emplace_back(std::move(code), std::move(record));
+  if (slots_.empty()) return;  // built on the next lookup
   // At most half the slots in use keeps the probes short.
   if (2 * items_.size() > slots_.size()) {
     Rehash(std::bit_ceil(std::max<size_t>(16, 4 * items_.size())));
     return;
   }
-  const size_t mask = slots_.size() - 1;
-  size_t slot = HashOf(items_.back().first) & mask;
-  while (slots_[slot] != 0) slot = (slot + 1) & mask;
-  slots_[slot] = static_cast<uint32_t>(items_.size());
+  Place(slots_, hash, items_.size() - 1);
+}
+
+void ClientIndex::Set(std::string code, ClientRecord record) {
+  uint32_t hash = HashOf(code);
+  if (size_t at = Position(code, hash); at < items_.size()) {
+    items_[at].second = std::move(record);
+    return;
+  }
+  Append(std::move(code), std::move(record), hash);
 }
 
 const ClientRecord* ClientIndex::Find(std::string_view code) const {
-  size_t at = Position(code);
+  size_t at = Position(code, HashOf(code));
   return at < items_.size() ? &items_[at].second : nullptr;
 }
 
 void ClientIndex::Reserve(size_t n) {
   items_.reserve(n);
-  if (2 * n > slots_.size()) Rehash(std::bit_ceil(std::max<size_t>(16, 2 * n)));
+  if (!slots_.empty() && 2 * n > slots_.size()) Rehash(std::bit_ceil(std::max<size_t>(16, 2 * n)));
 }
 
 std::string EncodeClientIndex(const ClientIndex& index) {
@@ -81,7 +91,8 @@ ClientIndex DecodeClientIndex(std::string bytes) {
                         std::string(table.Guid(i)), {}};
     record.plist.reserve(table.ClassCount(i));
     for (size_t k = 0; k < table.ClassCount(i); ++k) record.plist.emplace_back(table.ClassCode(i, k));
-    index.Set(std::string(table.Key(i)), std::move(record));
+    // The table's keys are distinct already.
+    index.items_.emplace_back(std::string(table.Key(i)), std::move(record));
   }
   return index;
 }

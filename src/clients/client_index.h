@@ -5,9 +5,9 @@
 // of byte strings).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -43,15 +43,21 @@ class ClientIndex {
   bool operator==(const ClientIndex& other) const { return items_ == other.items_; }
 
  private:
-  // Position of `code` in items_, or items_.size().
-  size_t Position(std::string_view code) const;
-  void Rehash(size_t slot_count);
+  friend ClientIndex DecodeClientIndex(std::string bytes);
+  // Position of `code` (whose hash is `hash`) in items_, or items_.size().
+  size_t Position(std::string_view code, uint32_t hash) const;
+  // Appends an entry whose code is not in the index yet.
+  void Append(std::string code, ClientRecord record, uint32_t hash);
+  // Makes slots_ cover every entry, with room to grow.
+  void Rehash(size_t slot_count) const;
 
   std::vector<Item> items_;
-  // Open addressing over items_ (position + 1, 0 for a free slot): a client
-  // index holds tens of thousands of entries, and a map of its own key
-  // copies would double the allocations of loading one.
-  std::vector<uint32_t> slots_;
+  // Open addressing over items_: (32-bit hash << 32) | (position + 1), 0 for
+  // a free slot, so that a probe rarely touches an entry. A client index
+  // holds tens of thousands of entries, and a map of its own key copies
+  // would double the allocations of loading one. Built on the first lookup:
+  // an index read from its file is mostly listed, not searched.
+  mutable std::vector<uint64_t> slots_;
 };
 
 // The index file's bytes (pickle protocol 1, the form pickle::EncodeIndex
