@@ -136,6 +136,9 @@ class WorkingCopy {
     auto it = by_section_.find(section);
     return it == by_section_.end() ? kNoEntries : it->second;
   }
+  // Forgets the list of a section whose entries are all written, so that an
+  // old file repeating its header many times costs no more than once.
+  void ForgetSection(std::string_view section) { by_section_.erase(section); }
 
  private:
   const std::vector<ConfigDict::Item>& items_;
@@ -220,6 +223,7 @@ class Writer {
       out_.OptionLine(OptionPart(work_.items()[i].first), work_.items()[i].second);
       any = true;
     }
+    work_.ForgetSection(current_lower_);
     if (any) out_.Line("");
   }
 
