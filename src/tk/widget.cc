@@ -114,7 +114,13 @@ void FreezeGeometry(std::string_view window) {
       [path, frozen](const Interp::Args& fields) {
         Interp& tcl = Interp::Get();
         if (fields.empty() || fields[0] != path || !tcl.WindowExists(path)) return;
-        if (Geometry(path) != frozen) tcl.Call({"wm", "geometry", path, frozen});
+        if (Geometry(path) == frozen) return;
+        // A geometry set while Tk handles this window's own <Configure> is
+        // recorded but never applied (the window stays where it was moved),
+        // so the reset runs once the event is done; `catch` covers a window
+        // destroyed meanwhile.
+        std::string reset = tcl.Call({"list", "wm", "geometry", path, frozen});
+        tcl.Call({"after", "idle", tcl.Call({"list", "catch", reset})});
       },
       {"%W"}, true);
 }

@@ -1,12 +1,16 @@
 #include "support/gui_harness.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "tk/widget.h"
@@ -78,15 +82,27 @@ std::string KeysymOf(char c) {
                               std::to_string(static_cast<unsigned char>(c)));
 }
 
-int RunProgram(const std::vector<std::string>& argv) {
+// Runs a program without a shell; its error output goes to `errors`.
+// Returns its exit status, -1 when it could not run.
+int RunProgram(const std::vector<std::string>& argv, const std::string& errors) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::filesystem::path ScreenshotFolder() {
@@ -154,6 +170,21 @@ void OnNextModal(std::function<void(const std::string& window)> handler) {
 size_t PendingModalHandlers() { return Queue().handlers.size(); }
 int ModalAnnouncements() { return Queue().announcements; }
 
+bool WaitUntil(const std::function<bool()>& condition, int timeout_ms) {
+  Interp& tcl = Interp::Get();
+  auto expired = std::make_shared<bool>(false);
+  std::string alarm = tcl.CreateFunction("wait_deadline", [expired](const Interp::Args&) {
+    *expired = true;
+    return std::string();
+  });
+  std::string timer = tcl.Call({"after", timeout_ms, alarm});
+  bool held = false;
+  while (!(held = condition()) && !*expired) tcl.DoOneEvent(true);
+  tcl.Call({"after", "cancel", timer});
+  tcl.DeleteCommand(alarm);
+  return held;
+}
+
 void FocusWindow(const std::string& window) {
   Interp& tcl = Interp::Get();
   std::string top = tcl.Call({"winfo", "toplevel", window});
@@ -171,9 +202,16 @@ void FocusWindow(const std::string& window) {
   }
 }
 
+// Key events reach only the application that has the focus; another
+// program on the same display (a parallel test) may have taken it.
+void KeepFocus(const std::string& widget) {
+  if (Interp::Get().Call({"focus"}) != widget) FocusWindow(widget);
+}
+
 void TypeText(const std::string& widget, std::string_view text) {
   Interp& tcl = Interp::Get();
   for (char c : text) {
+    KeepFocus(widget);
     std::string keysym = KeysymOf(c);
     tcl.Call({"event", "generate", widget, "<KeyPress>", "-keysym", keysym});
     tcl.Call({"event", "generate", widget, "<KeyRelease>", "-keysym", keysym});
@@ -188,6 +226,7 @@ void PressKey(const std::string& widget, std::string_view key) {
   // the modifiers from the key.
   std::string modifiers = dash == std::string::npos ? "" : k.substr(0, dash + 1);
   std::string keysym = dash == std::string::npos ? k : k.substr(dash + 1);
+  KeepFocus(widget);
   tcl.Call({"event", "generate", widget, "<" + modifiers + "KeyPress-" + keysym + ">"});
   tcl.Call({"event", "generate", widget, "<" + modifiers + "KeyRelease-" + keysym + ">"});
 }
@@ -300,13 +339,24 @@ std::string SaveScreenshot(const std::string& window, const std::string& name) {
   std::filesystem::path folder = ScreenshotFolder();
   std::filesystem::create_directories(folder);
   std::string id = tcl.Call({"wm", "frame", window});
-  std::string xwd = (folder / (name + ".xwd")).string();
+  // Work files of this process only; the PNG appears whole, by a rename.
+  std::string stem = (folder / (name + "." + std::to_string(::getpid()))).string();
+  std::string xwd = stem + ".xwd", errors = stem + ".err", partial = stem + ".png";
   std::string png = (folder / (name + ".png")).string();
-  if (RunProgram({"xwd", "-silent", "-id", id, "-out", xwd}) != 0)
-    throw std::runtime_error("xwd failed for " + window);
-  int converted = RunProgram({"convert", xwd, png});
+  // xwd walks the window tree and fails when another client (a parallel
+  // test) destroys a window meanwhile; that race is worth a second try.
+  int status = -1;
+  for (int attempt = 0; attempt < 5 && status != 0; ++attempt)
+    status = RunProgram({"xwd", "-silent", "-id", id, "-out", xwd}, errors);
+  if (status == 0) status = RunProgram({"convert", xwd, partial}, errors);
+  std::string messages = ReadAll(errors);
   std::filesystem::remove(xwd);
-  if (converted != 0) throw std::runtime_error("convert failed for " + png);
+  std::filesystem::remove(errors);
+  if (status != 0) {
+    std::filesystem::remove(partial);
+    throw std::runtime_error("screenshot of " + window + " failed: " + messages);
+  }
+  std::filesystem::rename(partial, png);
   return png;
 }
 

@@ -62,6 +62,12 @@ size_t PendingModalHandlers();
 // Number of modal announcements so far in this binary.
 int ModalAnnouncements();
 
+// Handles events until `condition` holds; false when it still does not
+// after `timeout_ms` (a deadline for a broken test, not a delay: it returns
+// as soon as the condition holds). For effects that need the X server's
+// answer, such as a window's new place.
+bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 10000);
+
 // ---- Input
 
 // Gives `window` the keyboard focus (forcing it for the application) and

@@ -24,6 +24,20 @@ const std::string kTricky = "Save {all} [now] $x";
 
 class DialogTest : public testing::GuiTest {
  protected:
+  // Asks for `geometry` until `arrived` holds. Without a window manager, a
+  // late ConfigureNotify of the window's first placement can make Tk drop
+  // a request; a person would simply drag again.
+  bool MoveLikeAPerson(const std::string& window, const std::string& geometry,
+                       const std::function<bool()>& arrived) {
+    return testing::WaitUntil([&] {
+      if (arrived()) return true;
+      std::string now = tcl().Call({"wm", "geometry", window});
+      if (now.size() < geometry.size() || now.compare(now.size() - geometry.size(), geometry.size(), geometry) != 0)
+        tcl().Call({"wm", "geometry", window, geometry});
+      return false;
+    });
+  }
+
   std::string GrabWindow() {
     std::vector<std::string> grabs = tcl().CallList({"grab", "current"});
     return grabs.empty() ? "" : grabs.front();
@@ -146,8 +160,9 @@ TEST_F(DialogTest, CentredWithAThirdOfTheFreeHeightAbove) {
     int y = std::stoi(tcl().Call({"winfo", "rooty", window}));
     EXPECT_NEAR(x, (1024 - w) / 2, 1);
     EXPECT_NEAR(y, (768 - h) / 3, 1);
-    tcl().Call({"wm", "geometry", window, "+10+20"});  // moved by the person
-    tcl().Update();
+    EXPECT_TRUE(MoveLikeAPerson(window, "+10+20", [&] {
+      return tcl().Call({"winfo", "rootx", window}) == "10";
+    }));
     PressButton(window, "OK");
   });
   dlg.Activate();
@@ -183,9 +198,12 @@ TEST_F(DialogTest, FrozenWindowIsPutBack) {
     MakeTransient(window, ".");
     FreezeGeometry(window);
     frozen = Geometry(window);
-    tcl().Call({"wm", "geometry", window, "300x200+100+100"});
-    tcl().Update();
-    EXPECT_EQ(Geometry(window), frozen);
+    // Tk sees the change when the server reports it, then puts it back.
+    EXPECT_TRUE(MoveLikeAPerson(window, "300x200+100+100", [&] {
+      return tcl().Call({"winfo", "width", window}) == "300";
+    }));
+    EXPECT_TRUE(testing::WaitUntil([&] { return Geometry(window) == frozen; }));
+    EXPECT_EQ(tcl().Call({"winfo", "width", window}), "500");
     PressButton(window, "OK");
   });
   dlg.Activate();
