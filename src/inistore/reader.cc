@@ -45,7 +45,7 @@ struct RawOption {
 struct RawSection {
   std::string_view name;          // as written between the brackets
   std::vector<uint32_t> options;  // in order of first appearance
-  std::vector<uint64_t> slots;    // size a power of two, at most half full
+  std::vector<uint64_t> slots;    // empty, or a power of two at most half full
 };
 
 // The reading rules over one text. Views returned point into the text, which
@@ -122,7 +122,7 @@ class Parser {
     auto it = section_index_.find(name);
     if (it != section_index_.end()) return it->second;
     auto index = static_cast<uint32_t>(sections_.size());
-    sections_.push_back({name, {}, std::vector<uint64_t>(8, 0)});
+    sections_.push_back({name, {}, {}});
     section_index_.emplace(name, index);
     if (name == kDefaultSection) defaults_ = index;
     return index;
@@ -184,6 +184,7 @@ class Parser {
   }
 
   uint32_t Lookup(const RawSection& section, std::string_view name, uint32_t hash) const {
+    if (section.slots.empty()) return kNone;
     const size_t mask = section.slots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       uint64_t slot = section.slots[i];
@@ -201,7 +202,7 @@ class Parser {
   }
 
   void Grow(RawSection& section) {
-    std::vector<uint64_t> slots(section.slots.size() * 2, 0);
+    std::vector<uint64_t> slots(std::max<size_t>(8, section.slots.size() * 2), 0);
     for (uint64_t slot : section.slots)
       if (slot != 0) Place(slots, static_cast<uint32_t>(slot >> 32), static_cast<uint32_t>(slot) - 1);
     section.slots.swap(slots);
