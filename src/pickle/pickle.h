@@ -77,6 +77,9 @@ class EncodeError : public std::runtime_error {
 
 // Decodes the one object of a protocol 0, 1 or 2 stream (the protocol is
 // recognised from the stream). Bytes after STOP are ignored, as CPython does.
+// Protocol 0 argument lines may end in LF or CR LF: a CR right before the LF
+// is never part of the argument (so a raw CR ending a UNICODE text, which
+// only Python 2 leaves unescaped, is dropped).
 // Values: STRING/BINSTRING/SHORT_BINSTRING -> Bytes; UNICODE/BINUNICODE ->
 // Text (UTF-8); INT/BININT*/LONG* -> Int (BigInt beyond 64 bits); INT "01" and
 // "00" and NEWTRUE/NEWFALSE -> Bool; FLOAT/BINFLOAT -> Float; NONE -> null;

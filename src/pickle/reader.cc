@@ -193,7 +193,8 @@ class Reader {
     if (stack_.size() == stack_.capacity()) Reserve(stack_, 1);
     stack_.push_back(Item{std::move(value), depth});
   }
-  // Pushes a newly made scalar, charging its slot and text.
+  // Pushes a newly made scalar, charging its text (slots are charged as the
+  // stack grows).
   void PushNew(Value value) {
     Charge(PayloadCost(value));
     Push(std::move(value), 0);
