@@ -7,10 +7,10 @@
 //   d.Get("client.clientid");   // "jdoe"
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,12 +42,19 @@ class ConfigDict {
   bool operator==(const ConfigDict& other) const;  // same pairs, same order
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-  };
+  // The slot of `key` (whose hash is `hash`), or the free slot where it
+  // belongs.
+  size_t Probe(std::string_view key, uint32_t hash) const;
+  // Rebuilds slots_ for `n` entries at most half full.
+  void Rehash(size_t n);
+
   std::vector<Item> items_;
-  std::unordered_map<std::string, size_t, Hash, std::equal_to<>> index_;
+  // Open addressing over items_: (32-bit hash << 32) | (position + 1), 0 for
+  // a free slot, at most half full. Keys are not copied, and a probe rarely
+  // touches an entry: a 10 MB file gives a few hundred thousand keys, which
+  // a node-based map would chase through memory (and allocate and free one
+  // by one).
+  std::vector<uint64_t> slots_;
 };
 
 }  // namespace velmora

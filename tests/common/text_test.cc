@@ -38,5 +38,31 @@ TEST(ConfigDict, OrderLookupAndErase) {
   EXPECT_FALSE(d.Get("b.x").has_value());
 }
 
+TEST(ConfigDict, ManyKeysKeepOrderThroughGrowthReplaceAndErase) {
+  ConfigDict d;
+  d.Reserve(10);  // far too little: the table grows as keys come
+  for (int i = 0; i < 3000; ++i) d.Set("s" + std::to_string(i % 7) + ".k" + std::to_string(i), "v");
+  d.Set("s3.k10", "replaced");  // 10 % 7 == 3: the existing key keeps its place
+  ASSERT_EQ(d.size(), 3000u);
+  EXPECT_EQ(d.items()[10], (ConfigDict::Item{"s3.k10", "replaced"}));
+  EXPECT_TRUE(d.Erase("s0.k0"));
+  EXPECT_TRUE(d.Erase("s2.k1500"));
+  EXPECT_EQ(d.size(), 2998u);
+  EXPECT_EQ(d.items()[0].first, "s1.k1");
+  for (int i = 2; i < 3000; i += 97) {
+    SCOPED_TRACE(i);
+    std::string key = "s" + std::to_string(i % 7) + ".k" + std::to_string(i);
+    EXPECT_EQ(d.Contains(key), i != 1500);
+  }
+  EXPECT_FALSE(d.Contains("s0.k0"));
+  EXPECT_FALSE(d.Contains("S1.K1"));  // keys are bytes: no case folding here
+  d.Clear();
+  EXPECT_TRUE(d.empty());
+  EXPECT_FALSE(d.Contains("s1.k1"));
+  d.Set("a.b", "c");
+  EXPECT_EQ(d.Get("a.b"), "c");
+  EXPECT_EQ(ConfigDict().Find("x"), nullptr);
+}
+
 }  // namespace
 }  // namespace velmora
