@@ -96,39 +96,48 @@ void Dialog::Place() {
 std::optional<std::string> Dialog::Activate() {
   if (active_) throw Error("dialog \"" + options_.title + "\" is already shown");
   if (!window_.Exists()) throw Error("dialog \"" + options_.title + "\": its window is gone");
-  Interp& tcl = Interp::Get();
   active_ = true;
   done_ = false;
   result_.reset();
-  std::exception_ptr error;
   try {
-    Place();
-    tcl.Call({"wm", "deiconify", window()});
-    tcl.Call({"raise", window()});
-    if (WaitViewable(window())) {
-      // Children are mapped at idle time; focus and announce a dialog that
-      // is all there (Tk defers focus on an unmapped window).
-      tcl.UpdateIdleTasks();
-      if (options_.on_shown) options_.on_shown();
-      GrabGuard grab(window(), initial_focus_);
-      AnnounceModal(window());
-      while (!done_ && tcl.WindowExists(window())) tcl.DoOneEvent(true);
-      EndActivation();
-    }
+    RunModal();
   } catch (...) {
-    error = std::current_exception();
-  }
-  if (error) {
     try {
       EndActivation();
     } catch (...) {
+      // The first error is the one to report.
     }
     active_ = false;
-    std::rethrow_exception(error);
+    throw;
   }
+  EndActivation();
   active_ = false;
-  if (!done_) result_.reset();  // destroyed from outside
+  if (!done_) result_.reset();  // closed by destroying the window from outside
   return result_;
+}
+
+void Dialog::RunModal() {
+  Interp& tcl = Interp::Get();
+  Place();
+  tcl.Call({"wm", "deiconify", window()});
+  tcl.Call({"raise", window()});
+  // Children are mapped at idle time once their top-level is: focus and
+  // announce a dialog that is all there (Tk defers the focus of an
+  // unmapped window, and a person sees the whole dialog).
+  auto shown = [&] {
+    if (!WaitViewable(window())) return false;
+    tcl.UpdateIdleTasks();
+    return true;
+  };
+  if (!shown()) return;
+  if (options_.on_shown) {
+    options_.on_shown();
+    // The hook may have changed the window (transient, geometry).
+    if (!shown()) return;
+  }
+  GrabGuard grab(window(), initial_focus_);
+  AnnounceModal(window());
+  while (!done_ && tcl.WindowExists(window())) tcl.DoOneEvent(true);
 }
 
 void Dialog::EndActivation() {

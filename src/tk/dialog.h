@@ -102,6 +102,7 @@ class Dialog {
  private:
   void Press(const std::string& button);
   void Place();
+  void RunModal();
   void EndActivation();
 
   DialogOptions options_;

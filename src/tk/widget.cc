@@ -103,7 +103,13 @@ void PlaceCentred(std::string_view window) {
 std::string Geometry(std::string_view window) { return Interp::Get().Call({"wm", "geometry", window}); }
 
 void MakeTransient(std::string_view window, std::string_view master) {
-  Interp::Get().Call({"wm", "transient", window, master});
+  Interp& tcl = Interp::Get();
+  std::string state = tcl.Call({"wm", "state", window});
+  tcl.Call({"wm", "transient", window, master});
+  // Tk withdraws a window made transient to a withdrawn master (the tool's
+  // root window may be one); a shown window stays shown.
+  if (state == "normal" && tcl.Call({"wm", "state", window}) != "normal")
+    tcl.Call({"wm", "deiconify", window});
 }
 
 void FreezeGeometry(std::string_view window) {

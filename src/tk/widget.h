@@ -71,7 +71,8 @@ class GrabGuard {
 void PlaceCentred(std::string_view window);
 // The window's geometry string ("WxH+X+Y").
 std::string Geometry(std::string_view window);
-// Makes `window` a transient window of `master`.
+// Makes `window` a transient window of `master`. A shown window stays
+// shown even when `master` is withdrawn (Tk alone would withdraw it).
 void MakeTransient(std::string_view window, std::string_view master);
 // Reads the window's geometry now and, from then on, sets it back whenever a
 // <Configure> leaves it different: the window can be neither moved nor
@@ -81,7 +82,9 @@ void FreezeGeometry(std::string_view window);
 // The virtual event a modal window raises on itself once it is viewable and
 // holds the grab; tests drive dialogs from it.
 inline constexpr std::string_view kModalReady = "<<ModalReady>>";
-// Raises kModalReady on `window` (queued behind pending events).
+// Raises kModalReady on `window` (queued behind pending events). Only for
+// windows that wait for an answer (the test harness must answer each one);
+// a busy window, which waits for nobody, does not announce itself.
 void AnnounceModal(std::string_view window);
 
 }  // namespace velmora::tk

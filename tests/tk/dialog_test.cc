@@ -210,6 +210,20 @@ TEST_F(DialogTest, FrozenWindowIsPutBack) {
   EXPECT_EQ(frozen, "500x300+0+25");
 }
 
+TEST_F(DialogTest, TransientToAWithdrawnRootStillShows) {
+  // The tool's root window has no content and may be withdrawn.
+  tcl().Call({"wm", "withdraw", "."});
+  SelectionDialog pick({.dialog = {.title = "Select client",
+                                   .buttons = {"OK", "Cancel"},
+                                   .on_shown = [&] { MakeTransient(pick.window(), "."); }}});
+  OnNextModal([&](const std::string& window) {
+    EXPECT_EQ(tcl().Call({"wm", "transient", window}), ".");
+    EXPECT_EQ(tcl().Call({"winfo", "viewable", window}), "1");
+    PressButton(window, "OK");
+  });
+  EXPECT_EQ(pick.Activate(), "OK");
+}
+
 struct CallbackFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
