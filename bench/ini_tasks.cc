@@ -2,6 +2,7 @@
 // %(name)s expansion included. The reader has no cheaper mode, so ini-parse
 // and ini-resolve run the same code.
 #include <memory>
+#include <stdexcept>
 
 #include "inistore/ini.h"
 #include "tasks.h"
@@ -16,6 +17,10 @@ Iteration ReadIni(const std::string& input) {
     ConfigDict dict = ini::LoadConfigString(*text);
     uint64_t h = dict.size();
     for (const auto& [key, value] : dict) h = Fold(h, key.size() * 31 + value.size());
+    // A reader looks keys up: one lookup, so that a dictionary which builds
+    // its lookup table late pays for it here.
+    if (!dict.empty() && dict.Find(dict.items().back().first) == nullptr)
+      throw std::runtime_error("a key of the dictionary is not found");
     return h;
   };
 }

@@ -20,6 +20,13 @@ class ConfigDict {
  public:
   using Item = std::pair<std::string, std::string>;
 
+  ConfigDict() = default;
+  ConfigDict(const ConfigDict&) = default;
+  ConfigDict& operator=(const ConfigDict&) = default;
+  // A moved-from dictionary is empty.
+  ConfigDict(ConfigDict&& other) noexcept;
+  ConfigDict& operator=(ConfigDict&& other) noexcept;
+
   // Value of `key`, or nothing.
   const std::string* Find(std::string_view key) const;
   std::optional<std::string> Get(std::string_view key) const;
@@ -27,6 +34,9 @@ class ConfigDict {
   // Replaces the value in place when the key exists (it keeps its position),
   // otherwise appends.
   void Set(std::string key, std::string value);
+  // Appends without looking for the key: only for a key known not to be in
+  // the dictionary (a reader that knows its keys are distinct).
+  void AppendNew(std::string key, std::string value);
   // Removes the key; returns whether it was there.
   bool Erase(std::string_view key);
   void Clear();
@@ -46,15 +56,22 @@ class ConfigDict {
   // belongs.
   size_t Probe(std::string_view key, uint32_t hash) const;
   // Rebuilds slots_ for `n` entries at most half full.
-  void Rehash(size_t n);
+  void Rehash(size_t n) const;
+  // Brings slots_ up to date with items_.
+  void Index() const {
+    if (indexed_ < items_.size()) IndexRest();
+  }
+  void IndexRest() const;
 
   std::vector<Item> items_;
   // Open addressing over items_: (32-bit hash << 32) | (position + 1), 0 for
   // a free slot, at most half full. Keys are not copied, and a probe rarely
   // touches an entry: a 10 MB file gives a few hundred thousand keys, which
   // a node-based map would chase through memory (and allocate and free one
-  // by one).
-  std::vector<uint64_t> slots_;
+  // by one). Entries appended by AppendNew are entered on the next lookup,
+  // all in one pass; indexed_ counts the entries entered so far.
+  mutable std::vector<uint64_t> slots_;
+  mutable size_t indexed_ = 0;
 };
 
 }  // namespace velmora

@@ -323,26 +323,50 @@ class Deliverer {
   std::string current_, next_, ref_;
 };
 
+// The lower-cased names of the sections other than the defaults, in order.
+std::vector<std::string> LowerSectionNames(const Parser& parser) {
+  std::vector<std::string> names;
+  names.reserve(parser.sections().size());
+  for (uint32_t s = 0; s < parser.sections().size(); ++s) {
+    if (s == parser.defaults()) continue;
+    names.emplace_back();
+    internal::AppendLower(names.back(), parser.sections()[s].name);
+  }
+  return names;
+}
+
+// Whether every key the sections give is distinct, so that the dictionary
+// need not look for an earlier one: option names are distinct within a
+// section, so keys can only meet when two section names differ in case
+// alone, or when a section name holds a dot ("a.b" + "c" and "a" + "b.c").
+bool KeysAreDistinct(std::vector<std::string> names) {
+  for (const std::string& n : names)
+    if (n.find('.') != std::string::npos) return false;
+  std::sort(names.begin(), names.end());
+  return std::adjacent_find(names.begin(), names.end()) == names.end();
+}
+
 // LoadConfig's steps 2 to 4 on a text.
 ConfigDict ReadSections(std::string_view text, std::string_view file, const ConfigDict& config) {
   Parser parser(text, file, false);
   parser.Run();
   Deliverer deliver(parser, file, text.size());
   ConfigDict result = config;
-  const auto& sections = parser.sections();
   result.Reserve(config.size() + parser.EntryCount());
+  const std::vector<std::string> names = LowerSectionNames(parser);
+  const bool append = config.empty() && KeysAreDistinct(names);
   std::string key;
-  for (uint32_t s = 0; s < sections.size(); ++s) {
+  for (uint32_t s = 0, n = 0; s < parser.sections().size(); ++s) {
     if (s == parser.defaults()) continue;
-    key.clear();
-    internal::AppendLower(key, sections[s].name);
+    key = names[n++];
     key += '.';
     size_t prefix = key.size();
     deliver.ListSection(s, [&](std::string_view name, std::string_view value) {
       key.resize(prefix);
       key.append(name);
       deliver.Charge(key.size() + value.size());
-      result.Set(key, std::string(value));
+      if (append) result.AppendNew(key, std::string(value));
+      else result.Set(key, std::string(value));
     });
   }
   return result;

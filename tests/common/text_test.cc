@@ -64,5 +64,31 @@ TEST(ConfigDict, ManyKeysKeepOrderThroughGrowthReplaceAndErase) {
   EXPECT_EQ(ConfigDict().Find("x"), nullptr);
 }
 
+TEST(ConfigDict, AppendedKeysAreFoundAndMovedFromDictionariesAreEmpty) {
+  ConfigDict d;
+  d.Set("a.x", "1");
+  for (int i = 0; i < 100; ++i) d.AppendNew("b.k" + std::to_string(i), std::to_string(i));
+  d.Set("b.k50", "fifty");  // an appended key is found and replaced in place
+  EXPECT_EQ(d.size(), 101u);
+  EXPECT_EQ(d.items()[51].second, "fifty");
+  EXPECT_EQ(d.Get("b.k99"), "99");
+  d.AppendNew("c.y", "2");
+  EXPECT_EQ(d.Get("c.y"), "2");
+  EXPECT_TRUE(d.Erase("a.x"));
+  EXPECT_EQ(d.Get("b.k0"), "0");
+
+  ConfigDict moved = std::move(d);
+  EXPECT_EQ(moved.size(), 101u);
+  EXPECT_EQ(moved.Get("c.y"), "2");
+  EXPECT_TRUE(d.empty());  // NOLINT(bugprone-use-after-move): the moved-from state is defined
+  d.Set("z.z", "26");
+  EXPECT_EQ(d.Get("z.z"), "26");
+  EXPECT_FALSE(d.Contains("c.y"));
+  ConfigDict copy = moved;
+  copy.Set("c.y", "3");
+  EXPECT_EQ(moved.Get("c.y"), "2");
+  EXPECT_EQ(copy.Get("c.y"), "3");
+}
+
 }  // namespace
 }  // namespace velmora

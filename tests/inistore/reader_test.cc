@@ -115,6 +115,8 @@ TEST(IniReader, LineRules) {
        "[s]\na=1\n  x\nb=2\na=3\n", Dict({{"s.a", "3"}, {"s.b", "2"}})},
       {"sections differing in case share a prefix; the later wins",
        "[Layout]\nx=1\n[layout]\nx=2\n", Dict({{"layout.x", "2"}})},
+      {"a dotted section and a dotted option giving one key: the later wins",
+       "[a.b]\nc=1\nd=2\n[a]\nb.c=3\n", Dict({{"a.b.c", "3"}, {"a.b.d", "2"}})},
       {"an empty section gives no keys", "[a]\n[b]\nx=1\n", Dict({{"b.x", "1"}})},
       {"defaults: own option wins, defaults follow the own ones",
        "[DEFAULT]\nx=d\ny=d\n[a]\ny=own\nz=own\n",
