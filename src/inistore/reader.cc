@@ -31,21 +31,33 @@ constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 // entries is bounded too (about what one entry costs in a ConfigDict).
 constexpr size_t kEntryOverhead = 64;
 
+// Sections and options up to this many are searched one by one; beyond,
+// through a table of their own. Small files (a client file, a lastset file)
+// then allocate nothing per section.
+constexpr uint32_t kLinearSearch = 8;
+// Offsets into the input are 32-bit; longer inputs are refused.
+constexpr size_t kMaxInput = std::numeric_limits<uint32_t>::max() - 1;
+
 struct RawOption {
   int32_t joined = -1;  // index into Parser::joined_ once continuation lines came
-  size_t name_offset;   // lower-cased name in Parser::names_
-  size_t name_size;
+  uint32_t hash;        // of the lower-cased name
+  uint32_t next;        // the section's next option (order of first appearance), or kNone
+  uint32_t name_offset;  // lower-cased name in Parser::names_
+  uint32_t name_size;
   std::string_view value;  // the single-line value, a view of the input
 };
 
-// Each section finds its options by name through a small open-addressing
-// table of its own, which stays in cache while the section is read. A slot
-// holds the name's hash in its high half and the option's index + 1 in its
-// low half (0 = empty), so most probes never touch the option itself.
+// A section's options form a list through RawOption::next. A large section
+// finds them by name through an open-addressing table of its own, which
+// stays in cache while the section is read. A slot holds the name's hash in
+// its high half and the option's index + 1 in its low half (0 = empty), so
+// most probes never touch the option itself.
 struct RawSection {
-  std::string_view name;          // as written between the brackets
-  std::vector<uint32_t> options;  // in order of first appearance
-  std::vector<uint64_t> slots;    // empty, or a power of two at most half full
+  std::string_view name;  // as written between the brackets
+  uint32_t first = kNone;
+  uint32_t last = kNone;
+  uint32_t count = 0;
+  std::vector<uint64_t> slots;  // empty, or a power of two at most half full
 };
 
 // The reading rules over one text. Views returned point into the text, which
@@ -54,6 +66,9 @@ class Parser {
  public:
   Parser(std::string_view text, std::string_view file, bool implicit_section)
       : text_(text), file_(file) {
+    if (text.size() > kMaxInput)
+      throw LimitError(std::string(file), std::string(file) + ": " + std::to_string(text.size()) +
+                                              " bytes are more than an INI file may hold");
     names_.reserve(text.size());
     sections_.reserve(16);
     options_.reserve(text.size() / 32 + 16);
@@ -79,12 +94,14 @@ class Parser {
     const RawOption& o = options_[option];
     return o.joined < 0 ? o.value : std::string_view(joined_[static_cast<size_t>(o.joined)]);
   }
+  // The option after `option` in its section, or kNone.
+  uint32_t Next(uint32_t option) const { return options_[option].next; }
   // How many entries the sections other than the defaults list at most.
   size_t EntryCount() const {
-    size_t defaults = defaults_ == kNone ? 0 : sections_[defaults_].options.size();
+    size_t defaults = defaults_ == kNone ? 0 : sections_[defaults_].count;
     size_t count = 0;
     for (uint32_t s = 0; s < sections_.size(); ++s)
-      if (s != defaults_) count += sections_[s].options.size() + defaults;
+      if (s != defaults_) count += sections_[s].count + defaults;
     return std::min(count, (kExpansionFactor * text_.size() + kExpansionFloor) / kEntryOverhead);
   }
   // The option `name` (lower case) of `section`, or kNone.
@@ -119,11 +136,18 @@ class Parser {
   }
 
   uint32_t OpenSection(std::string_view name) {
-    auto it = section_index_.find(name);
-    if (it != section_index_.end()) return it->second;
+    if (sections_.size() <= kLinearSearch) {
+      for (uint32_t s = 0; s < sections_.size(); ++s)
+        if (sections_[s].name == name) return s;
+    } else {
+      if (section_index_.empty())
+        for (uint32_t s = 0; s < sections_.size(); ++s) section_index_.emplace(sections_[s].name, s);
+      auto it = section_index_.find(name);
+      if (it != section_index_.end()) return it->second;
+    }
     auto index = static_cast<uint32_t>(sections_.size());
-    sections_.push_back({name, {}, {}});
-    section_index_.emplace(name, index);
+    sections_.push_back({name, kNone, kNone, 0, {}});
+    if (!section_index_.empty()) section_index_.emplace(name, index);
     if (name == kDefaultSection) defaults_ = index;
     return index;
   }
@@ -176,15 +200,25 @@ class Parser {
       return;
     }
     auto index = static_cast<uint32_t>(options_.size());
-    options_.push_back({-1, offset, name.size(), value});
-    section.options.push_back(index);
-    if (section.options.size() * 2 > section.slots.size()) Grow(section);
-    Place(section.slots, hash, index);
+    options_.push_back({-1, hash, kNone, static_cast<uint32_t>(offset),
+                        static_cast<uint32_t>(name.size()), value});
+    if (section.last == kNone) section.first = index;
+    else options_[section.last].next = index;
+    section.last = index;
+    ++section.count;
+    if (section.count > kLinearSearch) {
+      if (section.count * 2 > section.slots.size()) Grow(section);
+      else Place(section.slots, hash, index);
+    }
     open_option_ = index;
   }
 
   uint32_t Lookup(const RawSection& section, std::string_view name, uint32_t hash) const {
-    if (section.slots.empty()) return kNone;
+    if (section.slots.empty()) {
+      for (uint32_t o = section.first; o != kNone; o = options_[o].next)
+        if (options_[o].hash == hash && Name(o) == name) return o;
+      return kNone;
+    }
     const size_t mask = section.slots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       uint64_t slot = section.slots[i];
@@ -201,10 +235,10 @@ class Parser {
     slots[i] = (static_cast<uint64_t>(hash) << 32) | (index + 1u);
   }
 
+  // Makes the section's table (anew, twice the size) hold all its options.
   void Grow(RawSection& section) {
-    std::vector<uint64_t> slots(std::max<size_t>(8, section.slots.size() * 2), 0);
-    for (uint64_t slot : section.slots)
-      if (slot != 0) Place(slots, static_cast<uint32_t>(slot >> 32), static_cast<uint32_t>(slot) - 1);
+    std::vector<uint64_t> slots(std::max<size_t>(4 * kLinearSearch, section.slots.size() * 2), 0);
+    for (uint32_t o = section.first; o != kNone; o = options_[o].next) Place(slots, options_[o].hash, o);
     section.slots.swap(slots);
   }
 
@@ -214,6 +248,7 @@ class Parser {
   std::vector<std::string> joined_;
   std::vector<RawOption> options_;
   std::vector<RawSection> sections_;
+  // Sections by name, once there are more than kLinearSearch of them.
   std::unordered_map<std::string_view, uint32_t> section_index_;
   uint32_t current_ = kNone;
   uint32_t open_option_ = kNone;
@@ -236,10 +271,12 @@ class Deliverer {
   template <typename Emit>
   void ListSection(uint32_t section, Emit&& emit) {
     const RawSection& s = parser_.sections()[section];
-    for (uint32_t option : s.options) emit(parser_.Name(option), Deliver(section, option));
+    for (uint32_t option = s.first; option != kNone; option = parser_.Next(option))
+      emit(parser_.Name(option), Deliver(section, option));
     uint32_t defaults = parser_.defaults();
     if (defaults == kNone || defaults == section) return;
-    for (uint32_t option : parser_.sections()[defaults].options) {
+    for (uint32_t option = parser_.sections()[defaults].first; option != kNone;
+         option = parser_.Next(option)) {
       std::string_view name = parser_.Name(option);
       if (parser_.Find(section, name) == kNone) emit(name, Deliver(section, option));
     }
@@ -339,11 +376,18 @@ std::vector<std::string> LowerSectionNames(const Parser& parser) {
 // need not look for an earlier one: option names are distinct within a
 // section, so keys can only meet when two section names differ in case
 // alone, or when a section name holds a dot ("a.b" + "c" and "a" + "b.c").
-bool KeysAreDistinct(std::vector<std::string> names) {
+bool KeysAreDistinct(const std::vector<std::string>& names) {
   for (const std::string& n : names)
     if (n.find('.') != std::string::npos) return false;
-  std::sort(names.begin(), names.end());
-  return std::adjacent_find(names.begin(), names.end()) == names.end();
+  if (names.size() <= kLinearSearch) {
+    for (size_t i = 0; i < names.size(); ++i)
+      for (size_t j = i + 1; j < names.size(); ++j)
+        if (names[i] == names[j]) return false;
+    return true;
+  }
+  std::vector<std::string_view> sorted(names.begin(), names.end());
+  std::sort(sorted.begin(), sorted.end());
+  return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
 // LoadConfig's steps 2 to 4 on a text.
