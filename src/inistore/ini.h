@@ -122,7 +122,7 @@ class InterpolationError : public Error {
 };
 
 // A read whose dictionary (defaults listed with every section) would exceed
-// the bound above.
+// the bound above, or of an input of 4 GB or more.
 class LimitError : public Error {
  public:
   using Error::Error;
