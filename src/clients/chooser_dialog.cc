@@ -1,0 +1,86 @@
+#include "clients/internal/chooser_dialog.h"
+
+#include <functional>
+#include <memory>
+
+#include "tk/dialog.h"
+#include "tk/font.h"
+#include "tk/scrolled.h"
+
+namespace velmora::clients::internal {
+
+namespace {
+
+constexpr int kDefaultMaxWidth = 800;   // when the root window carries no size values
+constexpr int kDefaultMaxHeight = 600;
+constexpr int kHeightMargin = 90;
+constexpr int kTop = 25;
+
+// Steps 7-8: transient to the root window once drawn, then frozen where it
+// was placed.
+void PinWindow(const std::string& window, const std::string& root) {
+  tk::Interp& tcl = tk::Interp::Get();
+  tcl.UpdateIdleTasks();
+  tk::MakeTransient(window, root);
+  tcl.UpdateIdleTasks();
+  tk::FreezeGeometry(window);
+}
+
+}  // namespace
+
+std::string FixedFont(const Edict& edict) {
+  const Value* font = edict.IsDict() ? edict.DictGet(Value::Text("FIXFONT")) : nullptr;
+  if (font != nullptr && font->IsString() && !font->AsString().empty())
+    return tk::HostFont(font->AsString());
+  if (font != nullptr && font->IsSequence() && font->Items().size() >= 2 &&
+      font->Items()[0].IsString() && font->Items()[1].IsInt()) {
+    std::vector<std::string> styles;
+    for (size_t i = 2; i < font->Items().size(); ++i)
+      if (font->Items()[i].IsString()) styles.push_back(font->Items()[i].AsString());
+    return tk::FontDescription(font->Items()[0].AsString(),
+                               static_cast<int>(font->Items()[1].AsInt()), styles);
+  }
+  return tk::FontDescription("Lucida Console", 11);
+}
+
+std::string ChooserGeometry() {
+  tk::Interp& tcl = tk::Interp::Get();
+  int maxw = tcl.maxw().value_or(kDefaultMaxWidth);
+  int maxh = tcl.maxh().value_or(kDefaultMaxHeight);
+  return "=" + std::to_string(maxw) + "x" + std::to_string(maxh - kHeightMargin) + "+0+" +
+         std::to_string(kTop);
+}
+
+std::optional<int> ChooseLine(const ChooserSpec& spec) {
+  tk::Interp& tcl = tk::Interp::Get();
+  // 4. The dialog; placed, pinned and frozen when it is shown (7-8).
+  auto shown = std::make_shared<std::function<void()>>();
+  tk::Dialog dialog({.title = spec.title,
+                     .buttons = {"OK", "Cancel"},
+                     .placement = tk::Placement::AtGeometry(ChooserGeometry()),
+                     .parent = spec.root,
+                     .on_shown = [shown] { (*shown)(); }});
+  // 6. The list, 80 characters wide in the fixed font; a double click acts
+  // as "OK" with the line it selected.
+  tk::ScrolledListBox list(dialog.interior(),
+                           {.font = spec.font,
+                            .width = kListWidthChars,
+                            .height = kListHeightLines,
+                            .on_double_click = [&dialog] { dialog.Deactivate("OK"); }});
+  tcl.Call({"pack", list.path(), "-side", "top", "-fill", "both", "-expand", 1});
+  list.SetItems(spec.lines);
+  // 5. The preselected line, scrolled into view once the list has its size.
+  if (spec.preselect) list.Select(*spec.preselect);
+  *shown = [&] {
+    PinWindow(dialog.window(), spec.root);
+    if (spec.preselect) list.See(*spec.preselect);
+  };
+  // 9.
+  std::optional<std::string> pressed = dialog.Activate();
+  if (pressed != "OK" || !tcl.WindowExists(list.listbox())) return std::nullopt;
+  std::vector<int> selected = list.Selection();
+  if (selected.empty()) return std::nullopt;
+  return selected.front();
+}
+
+}  // namespace velmora::clients::internal
