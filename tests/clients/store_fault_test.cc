@@ -1,12 +1,13 @@
 // Fault loops: every file system call of a client-file write, a GUID
-// back-fill and an index rebuild made to fail (once, from then on, as a short
-// write, or as a crash) in turn. Whatever happens, each file holds its old or
-// its new content, never a mixture, an empty file or nothing.
+// back-fill and an index rebuild made to fail in turn (once and from then on
+// with EIO, ENOSPC and EACCES, as a short write, or as a crash). Whatever
+// happens, each file holds its old or its new content, never a mixture, an
+// empty file or nothing; and the next write without faults leaves no "$$"
+// or "WORK" file behind.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
-#include <iostream>
 
 #include "clients/error.h"
 #include "clients/guid.h"
@@ -16,13 +17,13 @@
 #include "platform/faulty_file_system.h"
 #include "platform/file_system.h"
 #include "index_print.h"
+#include "support/fault_loop.h"
 #include "support/temp_drives.h"
 
 namespace velmora::clients {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::FaultyFileSystem;
 
 const std::string kGuid = *xconvert("{A7C3E915-2B64-4D08-9F1E-53B0C6D84A27}");
 
@@ -58,38 +59,11 @@ class StoreFaults : public ::testing::Test {
   std::string Read(const std::string& relative) const { return drives.Read("Data/" + relative); }
   bool Exists(const std::string& relative) const { return fs::exists(Data() / relative); }
 
-  // Runs `op` with a fault armed at every call in turn, for every kind of
-  // fault, after `setup` each time; `check` looks at the files afterwards.
-  // Returns how many fault points struck.
-  int Loop(const std::function<void()>& setup, const std::function<void()>& op,
-           const std::function<void(FaultyFileSystem::Mode)>& check) {
-    int tried = 0;
-    for (auto mode : {FaultyFileSystem::Mode::kFailOnce, FaultyFileSystem::Mode::kFailFromOn,
-                      FaultyFileSystem::Mode::kShortWrite, FaultyFileSystem::Mode::kCrash}) {
-      for (int call = 1; call < 100000; ++call) {
-        fs::remove_all(Data());
-        fs::create_directories(Data());
-        setup();
-        FaultyFileSystem faulty(platform::RealFileSystem());
-        bool hit = false;
-        {
-          platform::ScopedFileSystem use(faulty);
-          faulty.Arm(call, mode, EIO);
-          try {
-            op();
-          } catch (const platform::FileError&) {
-          } catch (const platform::SimulatedCrash&) {
-          }
-          hit = faulty.fault_hit();
-        }
-        if (!hit) break;
-        ++tried;
-        SCOPED_TRACE("mode " + std::to_string(static_cast<int>(mode)) + ", call " +
-                     std::to_string(call));
-        check(mode);
-      }
-    }
-    return tried;
+  // The files under the data directory, for the look for stale siblings.
+  std::vector<std::string> Files() const { return testing::FilesUnder(Data()); }
+  void Reset() {
+    fs::remove_all(Data());
+    fs::create_directories(Data());
   }
 
   testing::TempDrives drives;
@@ -100,67 +74,101 @@ TEST_F(StoreFaults, ClientFileWriteLeavesOldOrNewContent) {
   const std::string old_text = ClientText("jdoe", "Jane Doe", true);
   ConfigDict client;
   std::string new_text;
-  int tried = Loop(
-      [&] {
-        Write("jdoe/CLIENT", old_text);
-        client = ini::LoadConfig("C:\\Data\\jdoe\\CLIENT.");
-        client.Set("client.fullname", "Jane Q. Doe");
-        client.Set("pcode", "SMR");
-        new_text = WrittenAlone(client);
-      },
-      [&] { WriteClientFile(client, edict); },
-      [&](FaultyFileSystem::Mode mode) {
-        std::string now = Read("jdoe/CLIENT");
-        EXPECT_TRUE(now == old_text || now == new_text) << now;
-        if (mode == FaultyFileSystem::Mode::kFailOnce || mode == FaultyFileSystem::Mode::kShortWrite) {
-          EXPECT_FALSE(Exists("jdoe/CLIENT$$"));
-        }
-      });
-  std::cout << "client file write: " << tried << " fault points tried\n";
-  EXPECT_GT(tried, 10);
+  int tried = testing::RunFaultLoop(
+      "client file write",
+      {.setup =
+           [&] {
+             Reset();
+             Write("jdoe/CLIENT", old_text);
+             client = ini::LoadConfig("C:\\Data\\jdoe\\CLIENT.");
+             client.Set("client.fullname", "Jane Q. Doe");
+             client.Set("pcode", "SMR");
+             new_text = WrittenAlone(client);
+           },
+       .op = [&] { return WriteClientFile(client, edict) == 0; },
+       .check =
+           [&](const testing::FaultRun& run) {
+             std::string now = Read("jdoe/CLIENT");
+             if (run.reported_success) EXPECT_EQ(now, new_text);
+             else EXPECT_TRUE(now == old_text || now == new_text) << now;
+           },
+       .recover =
+           [&] {
+             EXPECT_EQ(WriteClientFile(client, edict), 0);
+             EXPECT_EQ(Read("jdoe/CLIENT"), new_text);
+             EXPECT_EQ(Files(), std::vector<std::string>{"jdoe/CLIENT"});
+           }});
+  EXPECT_GT(tried, 40);
 }
 
 TEST_F(StoreFaults, GuidBackFillLeavesOldOrCompleteFiles) {
   const std::string old_text = ClientText("jdoe", "Jane Doe", false);
   const std::string other = ClientText("other", "Other", true);
-  std::string old_index;
-  int tried = Loop(
-      [&] {
-        Write("jdoe/CLIENT", old_text);
-        Write("other/CLIENT", other);
-        Write("Clients.index", "stale index bytes");
-      },
-      [&] { _updateGUIDentry("C:\\Data\\jdoe\\CLIENT.", edict); },
-      [&](FaultyFileSystem::Mode) {
-        std::string now = Read("jdoe/CLIENT");
-        std::optional<std::string> guid;
-        if (now != old_text) {
-          ConfigDict expected = ini::LoadConfigString(old_text);
-          guid = ini::LoadConfigString(now).Get("client.xguid");
-          ASSERT_TRUE(guid) << now;
-          expected.Set("client.xguid", *guid);
-          EXPECT_EQ(now, WrittenAlone(expected));
-          EXPECT_EQ(convertx(*guid).size(), 38u);
-        }
-        EXPECT_EQ(Read("other/CLIENT"), other);
-        // The index is rebuilt only after the client file. A fault inside
-        // the rebuild's scan leaves a client out, as an unreadable client
-        // would be; what the index holds is right.
-        std::string index = Read("Clients.index");
-        if (index != "stale index bytes") {
-          ClientIndex decoded = IndexFromValue(pickle::Decode(index));
-          ASSERT_TRUE(guid);
-          if (const ClientRecord* r = decoded.Find("jdoe")) {
-            EXPECT_EQ(r->guid, *guid);
-          }
-          if (const ClientRecord* r = decoded.Find("other")) {
-            EXPECT_EQ(r->guid, kGuid);
-          }
-          EXPECT_LE(decoded.size(), 2u);
-        }
-      });
-  std::cout << "GUID back-fill: " << tried << " fault points tried\n";
-  EXPECT_GT(tried, 10);
+  const std::vector<std::string> all_files = {"Clients.index", "jdoe/CLIENT", "other/CLIENT"};
+  int result = -1;
+  int tried = testing::RunFaultLoop(
+      "GUID back-fill",
+      {.setup =
+           [&] {
+             Reset();
+             Write("jdoe/CLIENT", old_text);
+             Write("other/CLIENT", other);
+             Write("Clients.index", "stale index bytes");
+             result = -1;
+           },
+       .op =
+           [&] {
+             result = _updateGUIDentry("C:\\Data\\jdoe\\CLIENT.", edict);
+             return result == 0;
+           },
+       .check =
+           [&](const testing::FaultRun& run) {
+             std::string now = Read("jdoe/CLIENT");
+             std::optional<std::string> guid;
+             if (now != old_text) {
+               ConfigDict expected = ini::LoadConfigString(old_text);
+               guid = ini::LoadConfigString(now).Get("client.xguid");
+               ASSERT_TRUE(guid) << now;
+               expected.Set("client.xguid", *guid);
+               EXPECT_EQ(now, WrittenAlone(expected));
+               EXPECT_EQ(convertx(*guid).size(), 38u);
+             } else {
+               // A file the back-fill could not read counts as one without
+               // client.clientid (2); nothing claims a GUID was added.
+               EXPECT_FALSE(run.reported_success);
+             }
+             EXPECT_EQ(Read("other/CLIENT"), other);
+             // The index is rebuilt only after the client file. A fault inside
+             // the rebuild's scan leaves a client out, as an unreadable client
+             // would be; what the index holds is right.
+             std::string index = Read("Clients.index");
+             if (index != "stale index bytes") {
+               ClientIndex decoded = IndexFromValue(pickle::Decode(index));
+               ASSERT_TRUE(guid);
+               if (const ClientRecord* r = decoded.Find("jdoe")) {
+                 EXPECT_EQ(r->guid, *guid);
+               }
+               if (const ClientRecord* r = decoded.Find("other")) {
+                 EXPECT_EQ(r->guid, kGuid);
+               }
+               EXPECT_LE(decoded.size(), 2u);
+             } else if (run.reported_success) {
+               ADD_FAILURE() << "success reported with the old index";
+             }
+           },
+       .recover =
+           [&] {
+             // The back-fill again (a no-op when the GUID made it), then the
+             // index rebuild it ends with: every file whole, nothing stale.
+             EXPECT_EQ(_updateGUIDentry("C:\\Data\\jdoe\\CLIENT.", edict), 0);
+             NewClientIndexNeeded({}, edict, true);
+             ClientIndex decoded = IndexFromValue(pickle::Decode(Read("Clients.index")));
+             ASSERT_EQ(decoded.size(), 2u);
+             EXPECT_EQ(decoded.Find("jdoe")->guid,
+                       *ini::LoadConfigString(Read("jdoe/CLIENT")).Get("client.xguid"));
+             EXPECT_EQ(Files(), all_files);
+           }});
+  EXPECT_GT(tried, 100);
 }
 
 TEST_F(StoreFaults, IndexRebuildOfAnUndecodableIndexLeavesOldOrNewIndex) {
@@ -168,40 +176,53 @@ TEST_F(StoreFaults, IndexRebuildOfAnUndecodableIndexLeavesOldOrNewIndex) {
   expected.Set("a1", {"a1", "Ann", kGuid, {"SMR"}});
   expected.Set("b2", {"b2", "Bo", kGuid, {}});
   const std::string garbage = "\x80\x02garbage";
-  int tried = Loop(
-      [&] {
-        Write("a1/CLIENT", ClientText("a1", "Ann", true));
-        Write("a1/SMR/stages.1", "");
-        Write("b2/CLIENT", ClientText("b2", "Bo", true));
-        Write("Clients.index", garbage);
-      },
-      [&] { _loadCdict({}, edict); },
-      [&](FaultyFileSystem::Mode) {
-        // Old bytes, or a whole index whose records are right (a fault in
-        // the scan leaves a client or a class out, as an unreadable client
-        // or class directory would be).
-        std::string now = Read("Clients.index");
-        if (now == garbage) return;
-        ClientIndex decoded = IndexFromValue(pickle::Decode(now));
-        for (const auto& [code, record] : decoded) {
-          const ClientRecord* want = expected.Find(code);
-          ASSERT_TRUE(want) << code;
-          EXPECT_EQ(record.id, want->id);
-          EXPECT_EQ(record.full, want->full);
-          EXPECT_EQ(record.guid, want->guid);
-          EXPECT_TRUE(record.plist.empty() || record.plist == want->plist);
-        }
-      });
+  const auto setup = [&] {
+    Reset();
+    Write("a1/CLIENT", ClientText("a1", "Ann", true));
+    Write("a1/SMR/stages.1", "");
+    Write("b2/CLIENT", ClientText("b2", "Bo", true));
+    Write("Clients.index", garbage);
+  };
+  int tried = testing::RunFaultLoop(
+      "index rebuild",
+      {.setup = setup,
+       .op =
+           [&] {
+             _loadCdict({}, edict);
+             return true;
+           },
+       .check =
+           [&](const testing::FaultRun& run) {
+             // Old bytes, or a whole index whose records are right (a fault in
+             // the scan leaves a client or a class out, as an unreadable client
+             // or class directory would be).
+             std::string now = Read("Clients.index");
+             if (now == garbage) {
+               EXPECT_FALSE(run.reported_success) << "success reported with the old index";
+               return;
+             }
+             ClientIndex decoded = IndexFromValue(pickle::Decode(now));
+             for (const auto& [code, record] : decoded) {
+               const ClientRecord* want = expected.Find(code);
+               ASSERT_TRUE(want) << code;
+               EXPECT_EQ(record.id, want->id);
+               EXPECT_EQ(record.full, want->full);
+               EXPECT_EQ(record.guid, want->guid);
+               EXPECT_TRUE(record.plist.empty() || record.plist == want->plist);
+             }
+           },
+       .recover =
+           [&] {
+             NewClientIndexNeeded({}, edict, true);
+             EXPECT_EQ(IndexFromValue(pickle::Decode(Read("Clients.index"))), expected);
+             EXPECT_EQ(Files(), (std::vector<std::string>{"Clients.index", "a1/CLIENT",
+                                                          "a1/SMR/stages.1", "b2/CLIENT"}));
+           }});
   // Without faults, the index is rebuilt whole.
-  fs::remove_all(Data());
-  Write("a1/CLIENT", ClientText("a1", "Ann", true));
-  Write("a1/SMR/stages.1", "");
-  Write("b2/CLIENT", ClientText("b2", "Bo", true));
-  Write("Clients.index", garbage);
+  setup();
   EXPECT_EQ(_loadCdict({}, edict), expected);
   EXPECT_EQ(IndexFromValue(pickle::Decode(Read("Clients.index"))), expected);
-  std::cout << "index rebuild: " << tried << " fault points tried\n";
-  EXPECT_GT(tried, 10);
+  EXPECT_GT(tried, 50);
 }
 
 }  // namespace

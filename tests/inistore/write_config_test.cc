@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "ini_test_support.h"
 #include "platform/faulty_file_system.h"
 #include "platform/paths.h"
+#include "support/fault_loop.h"
 #include "support/temp_drives.h"
 
 namespace velmora::ini {
@@ -150,71 +150,58 @@ TEST_F(WriteConfigTest, FlushesTheNewFileBeforeItReplacesTheOldOne) {
                                       "remove a.iniX"}));
 }
 
-// Every file operation of WriteConfig fails in turn (once, from then on, as
-// a short write, as a crash). Afterwards the target holds its complete old
-// or complete new content, or it is missing while "X" holds the complete old
-// content; a call that reported success left the new content; and a later
-// WriteConfig without faults recovers.
+// Every file operation of WriteConfig fails in turn (once and from then on
+// with EIO, ENOSPC and EACCES, as a short write, as a crash). Afterwards the
+// target holds its complete old or complete new content, or it is missing
+// while "X" holds the complete old content; a call that reported success
+// left the new content; and the next WriteConfig without faults puts the new
+// content in place and leaves no "$$" or "X" file.
 TEST_F(WriteConfigTest, FaultLoop) {
   const std::string old_content = CrLf({"", "[s]", "x=old", "y=old"});
   const ConfigDict dict = Dict({{"s.x", "new"}, {"s.z", "new"}, {"__filename", "C:\\a.ini"}});
   const std::string new_content = CrLf({"", "[s]", "x=new", "z=new"});
-  const struct {
-    FaultyFileSystem::Mode mode;
-    const char* name;
-  } modes[] = {{FaultyFileSystem::Mode::kFailOnce, "fail once"},
-               {FaultyFileSystem::Mode::kFailFromOn, "fail from then on"},
-               {FaultyFileSystem::Mode::kShortWrite, "short write"},
-               {FaultyFileSystem::Mode::kCrash, "crash"}};
+  const char* const setups[] = {"old file", "old file and stale X", "no file yet"};
   int points = 0;
-  for (const auto& mode : modes) {
-    for (int setup = 0; setup < 3; ++setup) {  // old file; old file and stale X; no file yet
-      for (int call = 1;; ++call) {
-        SCOPED_TRACE(std::string(mode.name) + ", setup " + std::to_string(setup) + ", call " +
-                     std::to_string(call));
-        fs::remove_all(drives_.c());
-        fs::create_directories(drives_.c());
-        if (setup < 2) drives_.Write("a.ini", old_content);
-        if (setup == 1) drives_.Write("a.iniX", "stale");
-
-        FaultyFileSystem faulty(platform::RealFileSystem());
-        std::optional<int> result;
-        {
-          platform::ScopedFileSystem use(faulty);
-          faulty.Arm(call, mode.mode, EIO);
-          try {
-            result = WriteConfig(dict);
-          } catch (const platform::FileError&) {
-          } catch (const platform::SimulatedCrash&) {
-          }
-        }
-        if (!faulty.fault_hit()) {
-          EXPECT_EQ(result, 0);
-          break;
-        }
-        ++points;
-        const bool has_target = Exists("a.ini");
-        const std::string target = has_target ? drives_.Read("a.ini") : "";
-        if (result && *result >= 0) {
-          EXPECT_EQ(target, new_content) << "success reported without the new content";
-        } else if (!has_target) {
-          if (setup < 2) {
-            EXPECT_EQ(drives_.Read("a.iniX"), old_content);
-          }
-        } else if (target != new_content) {
-          EXPECT_EQ(target, old_content);
-        }
-        // A later write without faults puts the new content in place.
-        EXPECT_EQ(WriteConfig(dict), 0);
-        EXPECT_EQ(drives_.Read("a.ini"), new_content);
-        EXPECT_FALSE(Exists("a.iniX"));
-        EXPECT_FALSE(Exists("a.ini$$"));
-      }
-    }
+  for (int setup = 0; setup < 3; ++setup) {
+    std::optional<int> result;
+    points += velmora::testing::RunFaultLoop(
+        std::string("WriteConfig, ") + setups[setup],
+        {.setup =
+             [&] {
+               fs::remove_all(drives_.c());
+               fs::create_directories(drives_.c());
+               if (setup < 2) drives_.Write("a.ini", old_content);
+               if (setup == 1) drives_.Write("a.iniX", "stale");
+               result.reset();
+             },
+         .op =
+             [&] {
+               result = WriteConfig(dict);
+               return *result >= 0;
+             },
+         .check =
+             [&](const velmora::testing::FaultRun& run) {
+               const bool has_target = Exists("a.ini");
+               const std::string target = has_target ? drives_.Read("a.ini") : "";
+               if (run.reported_success) {
+                 EXPECT_EQ(target, new_content) << "success reported without the new content";
+               } else if (!has_target) {
+                 // Stopped between the two renames: the old content is under "X".
+                 if (setup < 2) {
+                   EXPECT_EQ(drives_.Read("a.iniX"), old_content);
+                 }
+               } else if (target != new_content) {
+                 EXPECT_EQ(target, old_content);
+               }
+             },
+         .recover =
+             [&] {
+               EXPECT_EQ(WriteConfig(dict), 0);
+               EXPECT_EQ(drives_.Read("a.ini"), new_content);
+               EXPECT_EQ(Files(), std::vector<std::string>{"a.ini"});
+             }});
   }
-  std::cout << "WriteConfig fault points tried: " << points << "\n";
-  RecordProperty("fault_points", points);
-  EXPECT_GE(points, 60);
+  EXPECT_GE(points, 120);
 }
 
 }  // namespace

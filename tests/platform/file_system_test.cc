@@ -10,6 +10,7 @@
 
 #include "platform/dos_attributes.h"
 #include "platform/faulty_file_system.h"
+#include "support/fault_loop.h"
 #include "support/temp_drives.h"
 
 namespace velmora::platform {
@@ -198,32 +199,33 @@ TEST(FaultyFileSystem, FailsTheArmedCallOnceOrFromThenOn) {
 
 TEST(FaultyFileSystem, ReplaceFileKeepsOldOrNewAtEveryFaultPoint) {
   testing::TempDrives drives;
-  int points = 0;
-  for (auto mode : {FaultyFileSystem::Mode::kFailOnce, FaultyFileSystem::Mode::kFailFromOn,
-                    FaultyFileSystem::Mode::kShortWrite, FaultyFileSystem::Mode::kCrash}) {
-    for (int call = 1;; ++call) {
-      drives.Write("t/file", "old content");
-      FaultyFileSystem faulty(RealFileSystem());
-      faulty.Arm(call, mode, EIO);
-      bool ok = true;
-      {
-        ScopedFileSystem use(faulty);
-        try {
-          ReplaceFile("C:\\t\\file", "new content");
-        } catch (const std::exception&) {
-          ok = false;
-        }
-      }
-      std::string now = drives.Read("t/file");
-      SCOPED_TRACE(call);
-      if (ok) EXPECT_EQ(now, "new content");
-      else EXPECT_TRUE(now == "old content" || now == "new content") << now;
-      ++points;
-      if (!faulty.fault_hit()) break;
-      std::filesystem::remove(drives.c() / "t/file.tmp");
-    }
-  }
-  std::printf("ReplaceFile fault points tried: %d\n", points);
+  const std::filesystem::path dir = drives.c() / "t";
+  int points = testing::RunFaultLoop(
+      "ReplaceFile",
+      {.setup =
+           [&] {
+             std::filesystem::remove_all(dir);
+             drives.Write("t/file", "old content");
+           },
+       .op =
+           [] {
+             ReplaceFile("C:\\t\\file", "new content");
+             return true;
+           },
+       .check =
+           [&](const testing::FaultRun& run) {
+             std::string now = drives.Read("t/file");
+             if (run.reported_success) EXPECT_EQ(now, "new content");
+             else EXPECT_TRUE(now == "old content" || now == "new content") << now;
+           },
+       .recover =
+           [&] {
+             // The next write takes the place of any sibling a crash left.
+             ReplaceFile("C:\\t\\file", "newer content");
+             EXPECT_EQ(drives.Read("t/file"), "newer content");
+             EXPECT_EQ(testing::FilesUnder(dir), std::vector<std::string>{"file"});
+           }});
+  EXPECT_GT(points, 20);
 }
 
 }  // namespace

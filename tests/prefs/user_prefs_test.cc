@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <tuple>
 
@@ -13,6 +14,7 @@
 #include "platform/file_system.h"
 #include "prefs/base64.h"
 #include "schema_builders.h"
+#include "support/fault_loop.h"
 #include "support/temp_drives.h"
 
 namespace velmora::prefs {
@@ -375,26 +377,75 @@ TEST_F(PrefsFile, FailedWriteLeavesTheFileAsItWas) {
   EXPECT_FALSE(std::filesystem::exists(drives_.c() / "Prefs" / "page.nin.tmp"));
 }
 
-TEST_F(PrefsFile, FileSystemFaultsDuringWriteLeaveTheOldFile) {
-  UserPrefs prefs(Page());
-  prefs.storeOnChange = 0;
-  prefs.Set("Level", T("High"));
-  const std::string before = File();
-  platform::FaultyFileSystem faulty(platform::RealFileSystem());
-  platform::ScopedFileSystem use(faulty);
-  for (int call = 1;; ++call) {
-    SCOPED_TRACE(call);
-    faulty.Arm(call, platform::FaultyFileSystem::Mode::kFailOnce, EIO);
-    try {
-      prefs.store();
-    } catch (const platform::FileError&) {
-    }
-    if (!faulty.fault_hit()) break;  // every call has failed once
-    std::string now = File();
-    EXPECT_TRUE(now == before || now.find("Level = High\r\n") != std::string::npos);
-    EXPECT_FALSE(now.empty());
-    WriteFile(before);
+// Every file system call of a preference-file write fails in turn (once and
+// from then on with EIO, ENOSPC and EACCES, as a short write, as a crash),
+// both for store() over an existing file and for the first write that
+// construction makes: the file is its complete old or complete new content
+// (or still missing), a failure reaches the caller, and the next write leaves
+// no "<file>.tmp" behind.
+TEST_F(PrefsFile, FileSystemFaultsDuringWriteLeaveOldOrNewFile) {
+  const std::filesystem::path dir = drives_.c() / "Prefs";
+  std::string before, after;
+  {
+    UserPrefs prefs(Page());
+    before = WithFixedTime(File());
+    prefs.storeOnChange = 0;
+    prefs.Set("Level", T("High"));
+    after = WithFixedTime(prefs.FileText(kTime));
   }
+  ASSERT_NE(before, after);
+  std::unique_ptr<UserPrefs> prefs;
+  int tried = velmora::testing::RunFaultLoop(
+      "preference file store",
+      {.setup =
+           [&] {
+             std::filesystem::remove_all(dir);
+             std::filesystem::create_directories(dir);
+             prefs = std::make_unique<UserPrefs>(Page());
+             prefs->storeOnChange = 0;
+             prefs->Set("Level", T("High"));
+           },
+       .op =
+           [&] {
+             prefs->store();
+             return true;
+           },
+       .check =
+           [&](const velmora::testing::FaultRun& run) {
+             std::string now = WithFixedTime(File());
+             if (run.reported_success) EXPECT_EQ(now, after);
+             else EXPECT_TRUE(now == before || now == after) << now;
+           },
+       .recover =
+           [&] {
+             prefs->store();
+             EXPECT_EQ(WithFixedTime(File()), after);
+             EXPECT_EQ(velmora::testing::FilesUnder(dir), std::vector<std::string>{"page.nin"});
+           }});
+  tried += velmora::testing::RunFaultLoop(
+      "preference file created by construction",
+      {.setup =
+           [&] {
+             std::filesystem::remove_all(dir);
+             std::filesystem::create_directories(dir);
+           },
+       .op =
+           [&] {
+             UserPrefs created(Page());
+             return true;
+           },
+       .check =
+           [&](const velmora::testing::FaultRun& run) {
+             if (FileExists()) EXPECT_EQ(WithFixedTime(File()), before);
+             else EXPECT_FALSE(run.reported_success);
+           },
+       .recover =
+           [&] {
+             UserPrefs created(Page());
+             EXPECT_EQ(WithFixedTime(File()), before);
+             EXPECT_EQ(velmora::testing::FilesUnder(dir), std::vector<std::string>{"page.nin"});
+           }});
+  EXPECT_GT(tried, 40);
 }
 
 TEST_F(PrefsFile, UnwritableFileEndsConstruction) {
