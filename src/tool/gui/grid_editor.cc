@@ -1,0 +1,335 @@
+#include "tool/gui/grid_editor.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "common/number_text.h"
+#include "tk/interp.h"
+#include "tk/widget.h"
+
+namespace velmora::tool {
+namespace {
+
+constexpr std::string_view kOk = "OK";
+constexpr std::string_view kCancel = "Cancel";
+// The ring that marks a cell whose partial text refused OK.
+constexpr std::string_view kRefusedRing = "red";
+constexpr int kRefusedRingWidth = 2;
+// Space around a cell and left of a row label, in pixels.
+constexpr int kCellGap = 2;
+constexpr int kLabelPad = 6;
+// The body asks for at most the screen less this margin.
+constexpr int kScreenMargin = 100;
+
+tk::Validator RuleOf(CellKind kind) {
+  if (kind == CellKind::kScale) return [](const std::string& text) { return valscale(text); };
+  return [](const std::string& text) { return DecimalRule(text); };
+}
+
+int Pixels(tk::Interp& tcl, std::initializer_list<tk::Word> words) {
+  return std::stoi(tcl.Call(words));
+}
+
+double Fraction(const std::string& text) {
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+}  // namespace
+
+tk::Validity DecimalRule(std::string_view text) {
+  tk::Validity validity = tk::ValidateReal(text, 0.0);
+  if (validity == tk::Validity::kValid && !std::isfinite(*tk::ParseReal(text)))
+    return tk::Validity::kError;
+  return validity;
+}
+
+GridEditor::GridEditor(std::string_view root, ConfigDict& ls, std::string_view fmt,
+                       std::string fname)
+    : root_(root), ls_(ls), lists_(ReadSettingLists(ls)) {
+  dialog_ = std::make_unique<tk::Dialog>(tk::DialogOptions{
+      .title = std::move(fname),
+      .buttons = {std::string(kOk), std::string(kCancel)},
+      .default_button = std::nullopt,
+      .placement = tk::Placement::CentredFirst(),
+      .parent = root_,
+      .on_press = [this](const std::string& button) { return OnPress(button); },
+      .on_shown = [this] { OnShown(); },
+  });
+  BuildBody();
+  BuildGrid(fmt);
+  PlaceItems();
+}
+
+// A canvas with a scroll bar below and one beside it, each shown only while
+// part of the grid is out of view in its direction.
+void GridEditor::BuildBody() {
+  tk::Interp& tcl = tk::Interp::Get();
+  std::string body = tcl.NewPath(dialog_->interior(), "body");
+  canvas_ = body + ".grid";
+  hbar_ = body + ".hbar";
+  vbar_ = body + ".vbar";
+  tcl.Call({"frame", body});
+  tcl.Call({"canvas", canvas_, "-highlightthickness", 0, "-borderwidth", 0});
+  tcl.Call({"scrollbar", hbar_, "-orient", "horizontal", "-command",
+            tk::Word::List({canvas_, "xview"})});
+  tcl.Call({"scrollbar", vbar_, "-orient", "vertical", "-command",
+            tk::Word::List({canvas_, "yview"})});
+  tcl.Call({"grid", canvas_, "-row", 0, "-column", 0, "-sticky", "nsew"});
+  tcl.Call({"grid", vbar_, "-row", 0, "-column", 1, "-sticky", "ns"});
+  tcl.Call({"grid", hbar_, "-row", 1, "-column", 0, "-sticky", "ew"});
+  tcl.Call({"grid", "rowconfigure", body, 0, "-weight", 1});
+  tcl.Call({"grid", "columnconfigure", body, 0, "-weight", 1});
+  tcl.Call({"grid", "remove", hbar_});
+  tcl.Call({"grid", "remove", vbar_});
+  tcl.Call({canvas_, "configure", "-xscrollcommand", ScrollCommand(hbar_), "-yscrollcommand",
+            ScrollCommand(vbar_)});
+  tcl.Call({"pack", body, "-fill", "both", "-expand", 1, "-padx", 4, "-pady", 4});
+}
+
+std::string GridEditor::ScrollCommand(const std::string& bar) {
+  std::string canvas = canvas_;
+  return tk::Interp::Get().CreateFunction(
+      "gridscroll",
+      [bar, canvas](const tk::Interp::Args& args) {
+        tk::Interp& tcl = tk::Interp::Get();
+        if (args.size() != 2 || !tcl.WindowExists(bar)) return std::string();
+        tcl.Call({bar, "set", args[0], args[1]});
+        // Before the canvas is mapped it has no size, and every fraction
+        // would ask for a bar.
+        bool needed = tcl.Call({"winfo", "ismapped", canvas}) == "1" &&
+                      (Fraction(args[0]) > 0.0 || Fraction(args[1]) < 1.0);
+        bool shown = tcl.Call({"winfo", "manager", bar}) == "grid";
+        if (needed && !shown) tcl.Call({"grid", bar});
+        if (!needed && shown) tcl.Call({"grid", "remove", bar});
+        return std::string();
+      },
+      canvas_);
+}
+
+void GridEditor::BuildGrid(std::string_view fmt) {
+  tk::Interp& tcl = tk::Interp::Get();
+  size_t n = lists_.columns();
+  for (const std::string& heading : ColumnHeadings(fmt, n)) {
+    std::string label = tcl.NewPath(canvas_, "heading");
+    tcl.Call({"label", label, "-text", heading});
+    heading_labels_.push_back(label);
+  }
+  cells_.reserve(kRows.size() * n);
+  for (size_t row = 0; row < kRows.size(); ++row) {
+    std::string label = tcl.NewPath(canvas_, "rowlabel");
+    tcl.Call({"label", label, "-text", kRows[row].label});
+    row_labels_.push_back(label);
+    for (size_t column = 0; column < n; ++column) {
+      switch (row) {
+        case 0: AddCell(row, DecimalText(lists_.threshold[column])); break;
+        case 1: AddCell(row, lists_.scale[column]); break;
+        case 2: AddCell(row, DecimalText(lists_.low[column])); break;
+        default: AddCell(row, DecimalText(lists_.high[column])); break;
+      }
+    }
+  }
+  if (!cells_.empty()) {
+    for (const char* option : {"-highlightcolor", "-highlightbackground", "-highlightthickness"})
+      normal_ring_.push_back(tcl.Call({cells_[0]->path(), "cget", option}));
+  }
+}
+
+void GridEditor::AddCell(size_t row, const std::string& text) {
+  // Classified (pink and the bell for a refused value) as the text is set.
+  auto cell = std::make_unique<tk::ValidatedEntry>(
+      canvas_, tk::EntryOptions{.width = kCellWidth,
+                                .justify = "right",
+                                .validator = RuleOf(kRows[row].kind),
+                                .initial_text = text});
+  tk::ValidatedEntry* raw = cell.get();
+  raw->OnChange([this, raw] { ClearMark(*raw); });
+  std::string path = raw->path();
+  tk::Bind(path, "<FocusIn>", [this, path](const tk::Interp::Args&) { ScrollIntoView(path); });
+  // The canvas unmaps cells scrolled out of view, and Tk's own traversal
+  // passes over unmapped windows: Tab moves from cell to cell here, bringing
+  // the next one into view first. The script is constant; only the command
+  // name made here goes into it.
+  tk::Interp& tcl = tk::Interp::Get();
+  if (tab_command_.empty()) {
+    tab_command_ = tcl.CreateFunction(
+        "gridtab",
+        [this](const tk::Interp::Args& args) {
+          return args.size() == 2 && TabFrom(args[0], args[1] == "next") ? "1" : "0";
+        },
+        canvas_);
+  }
+  tcl.Call({"bind", path, "<<NextWindow>>", "if {[" + tab_command_ + " %W next]} break"});
+  tcl.Call({"bind", path, "<<PrevWindow>>", "if {[" + tab_command_ + " %W prev]} break"});
+  cell_index_[path] = cells_.size();
+  cells_.push_back(std::move(cell));
+}
+
+bool GridEditor::TabFrom(const std::string& cell, bool forward) {
+  auto it = cell_index_.find(cell);
+  if (it == cell_index_.end()) return false;
+  size_t index = it->second;
+  if (forward ? index + 1 >= cells_.size() : index == 0) return false;  // Tk's way out
+  const std::string& target = cells_[forward ? index + 1 : index - 1]->path();
+  tk::Interp& tcl = tk::Interp::Get();
+  ScrollIntoView(target);
+  tcl.UpdateIdleTasks();  // the canvas maps the cell as it redraws
+  tcl.Call({"tk::TabToWindow", target});
+  return true;
+}
+
+// Row 0: the headings over columns 1 to n; rows 1 to 4: a label in column 0
+// and the cells. Every column as wide as the widest cell or heading.
+void GridEditor::PlaceItems() {
+  tk::Interp& tcl = tk::Interp::Get();
+  auto req = [&](const std::string& w, const char* what) { return Pixels(tcl, {"winfo", what, w}); };
+  for (const std::string& label : row_labels_)
+    label_width_ = std::max(label_width_, req(label, "reqwidth") + 2 * kLabelPad);
+  for (const std::string& label : heading_labels_) {
+    column_width_ = std::max(column_width_, req(label, "reqwidth") + 2 * kCellGap);
+    heading_height_ = std::max(heading_height_, req(label, "reqheight"));
+  }
+  for (const std::string& label : row_labels_) row_height_ = std::max(row_height_, req(label, "reqheight"));
+  if (!cells_.empty()) {
+    column_width_ = std::max(column_width_, req(cells_[0]->path(), "reqwidth") + 2 * kCellGap);
+    row_height_ = std::max(row_height_, req(cells_[0]->path(), "reqheight") + 2 * kCellGap);
+  }
+  size_t n = columns();
+  for (size_t column = 0; column < n; ++column) {
+    int centre = label_width_ + static_cast<int>(column) * column_width_ + column_width_ / 2;
+    tcl.Call({canvas_, "create", "window", centre, 0, "-window", heading_labels_[column],
+              "-anchor", "n"});
+  }
+  for (size_t row = 0; row < kRows.size(); ++row) {
+    int top = heading_height_ + static_cast<int>(row) * row_height_;
+    tcl.Call({canvas_, "create", "window", kLabelPad, top + row_height_ / 2, "-window",
+              row_labels_[row], "-anchor", "w"});
+    for (size_t column = 0; column < n; ++column) {
+      int left = label_width_ + static_cast<int>(column) * column_width_;
+      cell_items_.push_back(tcl.Call({canvas_, "create", "window", left + kCellGap,
+                                      top + kCellGap, "-window", Cell(row, column).path(),
+                                      "-anchor", "nw"}));
+    }
+  }
+  int width = label_width_ + static_cast<int>(n) * column_width_;
+  int height = heading_height_ + static_cast<int>(kRows.size()) * row_height_;
+  int max_width = Pixels(tcl, {"winfo", "screenwidth", canvas_}) - kScreenMargin;
+  int max_height = Pixels(tcl, {"winfo", "screenheight", canvas_}) - kScreenMargin;
+  tcl.Call({canvas_, "configure", "-scrollregion",
+            tk::Word::List({"0", "0", std::to_string(width), std::to_string(height)}), "-width",
+            std::min(width, max_width), "-height", std::min(height, max_height)});
+}
+
+tk::ValidatedEntry& GridEditor::Cell(size_t row, size_t column) {
+  return *cells_.at(row * columns() + column);
+}
+
+bool GridEditor::HorizontalBarShown() {
+  tk::Interp& tcl = tk::Interp::Get();
+  tcl.UpdateIdleTasks();
+  return tcl.Call({"winfo", "manager", hbar_}) == "grid";
+}
+
+bool GridEditor::VerticalBarShown() {
+  tk::Interp& tcl = tk::Interp::Get();
+  tcl.UpdateIdleTasks();
+  return tcl.Call({"winfo", "manager", vbar_}) == "grid";
+}
+
+bool GridEditor::Run() { return dialog_->Activate() == std::string(kOk); }
+
+void GridEditor::OnShown() {
+  tk::Interp& tcl = tk::Interp::Get();
+  tk::MakeTransient(dialog_->window(), root_);
+  // Settle the scroll bars on the mapped size, then centre on that size.
+  tcl.Update();
+  tk::PlaceCentred(dialog_->window());
+  tcl.Update();
+}
+
+bool GridEditor::OnPress(const std::string& button) {
+  if (button != kOk) return true;
+  if (tk::ValidatedEntry* cell = FirstCellWithoutValue()) {
+    ++refused_ok_;
+    MarkRefused(*cell);
+    return false;
+  }
+  StoreSettingLists(ls_, ReadCells());
+  return true;
+}
+
+tk::ValidatedEntry* GridEditor::FirstCellWithoutValue() {
+  for (size_t row = 0; row < kRows.size(); ++row) {
+    if (kRows[row].kind != CellKind::kDecimal) continue;
+    for (size_t column = 0; column < columns(); ++column) {
+      tk::ValidatedEntry& cell = Cell(row, column);
+      std::optional<double> value = tk::ParseReal(cell.Text());
+      if (!value || !std::isfinite(*value)) return &cell;
+    }
+  }
+  return nullptr;
+}
+
+void GridEditor::MarkRefused(tk::ValidatedEntry& cell) {
+  tk::Interp& tcl = tk::Interp::Get();
+  tcl.Bell(cell.path());
+  tcl.Call({cell.path(), "configure", "-highlightcolor", kRefusedRing, "-highlightbackground",
+            kRefusedRing, "-highlightthickness", kRefusedRingWidth});
+  cell.Focus();
+  tcl.Call({cell.path(), "icursor", "end"});
+  ScrollIntoView(cell.path());
+}
+
+void GridEditor::ClearMark(tk::ValidatedEntry& cell) {
+  tk::Interp& tcl = tk::Interp::Get();
+  if (normal_ring_.size() != 3 || !tcl.WindowExists(cell.path())) return;
+  if (tcl.Call({cell.path(), "cget", "-highlightcolor"}) != kRefusedRing) return;
+  tcl.Call({cell.path(), "configure", "-highlightcolor", normal_ring_[0], "-highlightbackground",
+            normal_ring_[1], "-highlightthickness", normal_ring_[2]});
+}
+
+// Scrolls the canvas so that the cell `widget` is in view: a cell reached by
+// Tab, or marked by a refused OK, in a grid wider than the screen.
+void GridEditor::ScrollIntoView(const std::string& widget) {
+  tk::Interp& tcl = tk::Interp::Get();
+  auto it = cell_index_.find(widget);
+  if (it == cell_index_.end() || it->second >= cell_items_.size()) return;
+  std::vector<std::string> box = tcl.CallList({canvas_, "bbox", cell_items_[it->second]});
+  std::vector<std::string> region = tcl.CallList({canvas_, "cget", "-scrollregion"});
+  if (box.size() != 4 || region.size() != 4) return;
+  double total_w = std::stod(region[2]), total_h = std::stod(region[3]);
+  double view_w = Pixels(tcl, {"winfo", "width", canvas_});
+  double view_h = Pixels(tcl, {"winfo", "height", canvas_});
+  double left = std::stod(tcl.Call({canvas_, "canvasx", 0}));
+  double top = std::stod(tcl.Call({canvas_, "canvasy", 0}));
+  double x1 = std::stod(box[0]), y1 = std::stod(box[1]);
+  double x2 = std::stod(box[2]), y2 = std::stod(box[3]);
+  // Keep the row labels in view when scrolling back to the first columns.
+  if (x1 < left + label_width_ || x2 > left + view_w)
+    tcl.Call({canvas_, "xview", "moveto",
+              std::max(0.0, (x1 + x2) / 2 - view_w / 2) / std::max(1.0, total_w)});
+  if (y1 < top || y2 > top + view_h)
+    tcl.Call({canvas_, "yview", "moveto",
+              std::max(0.0, (y1 + y2) / 2 - view_h / 2) / std::max(1.0, total_h)});
+}
+
+SettingLists GridEditor::ReadCells() {
+  SettingLists read;
+  for (size_t column = 0; column < columns(); ++column) {
+    read.threshold.push_back(*tk::ParseReal(Cell(0, column).Text()));
+    read.scale.push_back(WholeNumberText(Cell(1, column).Text()).value_or(lists_.scale[column]));
+    read.low.push_back(*tk::ParseReal(Cell(2, column).Text()));
+    read.high.push_back(*tk::ParseReal(Cell(3, column).Text()));
+  }
+  return read;
+}
+
+ConfigDict* edit(std::string_view root, ConfigDict& ls, std::string_view fmt,
+                 const std::string& fname) {
+  GridEditor editor(root, ls, fmt, fname);
+  return editor.Run() ? &ls : nullptr;
+}
+
+}  // namespace velmora::tool

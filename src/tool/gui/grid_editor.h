@@ -1,0 +1,119 @@
+// The last-settings grid: one column per trace of a layout, one row each for
+// threshold, display scale and the low and high edge of the frequency band,
+// with every cell checked on every change. OK puts the four lists back into
+// the last-settings dictionary in the number text form; Cancel and the close
+// control change nothing.
+//
+//   ConfigDict ls = ini::LoadConfig(path);
+//   if (ConfigDict* edited = edit(".", ls, StageFormat(stages), path))
+//     ini::WriteConfig(*edited);
+//
+// The body is a canvas that holds every heading, label and cell as an item
+// of its own, with scroll bars that show only when the grid does not fit:
+// a single frame holding the grid could not be wider than an X window may
+// be (32767 pixels, about 330 traces), and a layout may have more.
+//
+// A decimal cell that holds a partial text (empty, a lone sign or point, an
+// unfinished exponent) has no value: OK is then refused with the bell, and
+// the cell gets the focus and a red ring until it changes.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/config_dict.h"
+#include "tk/dialog.h"
+#include "tk/validated_entry.h"
+#include "tool/setting_lists.h"
+
+namespace velmora::tool {
+
+// The decimal cells' rule (minimum 0): the real-number rule of the toolkit
+// with minimum 0, and an error for a complete number beyond the range of a
+// double (such a value could not be written back as a number).
+tk::Validity DecimalRule(std::string_view text);
+
+// Width of a cell, in average characters.
+inline constexpr int kCellWidth = 10;
+
+class GridEditor {
+ public:
+  // Reads the four lists of `ls` and builds the hidden dialog over `root`,
+  // titled `fname`: headings by `fmt`, labels, and cells holding the values
+  // in their text forms, each classified at once (a value its rule refuses
+  // stays, pink, and the bell rings). Throws ListError (before any window
+  // exists) when the lists cannot be shown; tk::Error when Tk fails.
+  GridEditor(std::string_view root, ConfigDict& ls, std::string_view fmt, std::string fname);
+  GridEditor(const GridEditor&) = delete;
+  GridEditor& operator=(const GridEditor&) = delete;
+
+  // Shows the dialog modally (centred, a third of the free height above it)
+  // and waits. Returns true after OK, with the four lists of the dictionary
+  // replaced; false after Cancel or the close control, the dictionary
+  // untouched. Rethrows a callback's exception.
+  bool Run();
+
+  // For tests and screenshots: the dialog, the cell of `row` (0 threshold,
+  // 1 scale, 2 low, 3 high) and `column` (0 to n-1), the label widgets of
+  // the headings and rows, whether each scroll bar shows (after pending
+  // layout), and how often OK has been refused.
+  tk::Dialog& dialog() { return *dialog_; }
+  size_t columns() const { return lists_.columns(); }
+  tk::ValidatedEntry& Cell(size_t row, size_t column);
+  const std::string& HeadingLabel(size_t column) const { return heading_labels_.at(column); }
+  const std::string& RowLabel(size_t row) const { return row_labels_.at(row); }
+  bool HorizontalBarShown();
+  bool VerticalBarShown();
+  int refused_ok_count() const { return refused_ok_; }
+
+ private:
+  void BuildBody();
+  void BuildGrid(std::string_view fmt);
+  void AddCell(size_t row, const std::string& text);
+  void PlaceItems();
+  std::string ScrollCommand(const std::string& bar);
+  void OnShown();
+  bool OnPress(const std::string& button);
+  // The first decimal cell, in row order, whose text has no value.
+  tk::ValidatedEntry* FirstCellWithoutValue();
+  void MarkRefused(tk::ValidatedEntry& cell);
+  void ClearMark(tk::ValidatedEntry& cell);
+  void ScrollIntoView(const std::string& widget);
+  // Tab (forward) or Shift-Tab from `cell`; false when Tk's own traversal
+  // should go on (past the first or last cell).
+  bool TabFrom(const std::string& cell, bool forward);
+  SettingLists ReadCells();
+
+  std::string root_;
+  ConfigDict& ls_;
+  SettingLists lists_;
+  std::unique_ptr<tk::Dialog> dialog_;
+  std::string canvas_;
+  std::string hbar_;
+  std::string vbar_;
+  std::vector<std::string> heading_labels_;
+  std::vector<std::string> row_labels_;
+  std::vector<std::unique_ptr<tk::ValidatedEntry>> cells_;  // row by row
+  std::unordered_map<std::string, size_t> cell_index_;       // path -> position in cells_
+  std::vector<std::string> cell_items_;                      // canvas item of each cell
+  std::string tab_command_;
+  // Item geometry: the label column's width, a cell column's width, the
+  // heading row's height and a cell row's height, in pixels.
+  int label_width_ = 0, column_width_ = 0, heading_height_ = 0, row_height_ = 0;
+  // A cell's own -highlightcolor, -highlightbackground and -highlightthickness.
+  std::vector<std::string> normal_ring_;
+  int refused_ok_ = 0;
+};
+
+// Shows the grid for `ls` and waits: returns &ls after OK, with
+// its four lists replaced by the edited values in their text forms;
+// nullptr after Cancel or the close control, `ls` unchanged. Throws
+// ListError when the lists cannot be shown (nothing changed, no window).
+ConfigDict* edit(std::string_view root, ConfigDict& ls, std::string_view fmt,
+                 const std::string& fname);
+
+}  // namespace velmora::tool
