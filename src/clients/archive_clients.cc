@@ -8,6 +8,7 @@
 #include "clients/client_lines.h"
 #include "clients/error.h"
 #include "clients/masking.h"
+#include "common/text.h"
 #include "inistore/ini.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -114,11 +115,16 @@ std::vector<ArchiveClient> ArchiveClientLines(const Edict& edict, std::string_vi
     if (std::optional<ArchiveClient> line = ArchiveLineOf(*text, path, mode))
       lines.push_back(std::move(*line));
   }
-  // 5.
-  std::stable_sort(lines.begin(), lines.end(), [](const ArchiveClient& a, const ArchiveClient& b) {
-    return _igsort(a.text, b.text) < 0;
-  });
-  return lines;
+  // 5. The order of _igsort, with each lower-cased line made once.
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) keys.emplace_back(AsciiLower(lines[i].text), i);
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<ArchiveClient> sorted;
+  sorted.reserve(lines.size());
+  for (const auto& key : keys) sorted.push_back(std::move(lines[key.second]));
+  return sorted;
 }
 
 }  // namespace velmora::clients

@@ -67,18 +67,17 @@ std::vector<ClientLine> MakeClientLines(const BusyFactory& root, int protoflag,
   // 1-2.
   ClientIndex index = ListedIndex(root, pathn, shamselect);
   const std::string mode = SettingsMode(localedict(), kListModeSetting);
-  // 3.
-  std::vector<const ClientIndex::Item*> sorted;
+  // 3. The order of _igsort, with each lower-cased key made once.
+  std::vector<std::pair<std::string, const ClientRecord*>> sorted;
   sorted.reserve(index.size());
-  for (const ClientIndex::Item& item : index) sorted.push_back(&item);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) {
-    return _igsort(a->first, b->first) < 0;
-  });
+  for (const auto& [code, record] : index) sorted.emplace_back(AsciiLower(code), &record);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   // 4-5.
   std::vector<ClientLine> lines;
   lines.reserve(sorted.size());
-  for (const ClientIndex::Item* item : sorted) {
-    const ClientRecord& record = item->second;
+  for (const auto& [key, record_ptr] : sorted) {
+    const ClientRecord& record = *record_ptr;
     std::string ln = _makecname(record.id, HIPAAstring(record.full, record.guid, mode));
     if (!protoflag) {
       lines.push_back({std::move(ln), record.id, {}});
