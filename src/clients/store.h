@@ -62,8 +62,12 @@ std::string DataPath(const Edict& edict);
 // Throws clients::Error, naming the code name, when it is empty, is made of
 // periods only ("." or ".."; Windows drops trailing periods, so "..." names
 // the data directory itself), or holds "\", "/" or ":": such a name could
-// reach a file outside the client's directory, so it never becomes part of a
-// path.
+// reach a file outside the client's directory. Also refused, because Windows
+// would take them for something other than the client's own directory: a
+// name holding < > " | ? * or a control character, a name ending in a period
+// or blank ("jdoe." is jdoe's directory), and a device name (CON, PRN, AUX,
+// NUL, COM1-9, LPT1-9, CONIN$, CONOUT$, in any case, also with an extension
+// such as "nul.txt"). A refused name never becomes part of a path.
 void CheckCodeName(std::string_view code);
 // DATAPATH\<code>\CLIENT. after CheckCodeName (which may throw).
 std::string ClientFilePath(const Edict& edict, std::string_view code);

@@ -107,25 +107,51 @@ TEST(ClientStoreState, LocalEdictStartsWithTwoKeysAndIsReplaced) {
   EXPECT_THROW(DataPath(Value::NewDict()), Error);
 }
 
+// Hostile code names are refused before any path is formed from them: no
+// file system call is made by the functions that take a code name.
 TEST(ClientStoreState, CodeNamesThatCouldLeaveTheDataDirectoryAreRefused) {
+  using namespace std::string_literals;
   struct Case {
-    const char* code;
+    std::string code;
     bool refused;
-  } cases[] = {{"jdoe", false},  {"J Doe", false}, {"a.b", false},    {"x..y", false},
-               {"", true},       {".", true},      {"..", true},      {"...", true},
-               {"..\\x", true},  {"a\\b", true},   {"a/b", true},     {"../etc", true},
-               {"C:x", true},    {"jdoe:", true},  {"\\\\host", true}};
+  } cases[] = {
+      {"jdoe", false},   {"J Doe", false},  {"a.b", false},         {"x..y", false},
+      {"con1", false},   {"icon", false},   {"nullify", false},     {"COM0", false},
+      {"LPT10", false},  {"a$b", false},    {"Ren\xc3\xa9" "e", false}, {"a%b", false},
+      {"", true},        {".", true},       {"..", true},           {"...", true},
+      {"..\\x", true},   {"a\\b", true},    {"a/b", true},          {"../etc", true},
+      {"a\\..\\..\\b", true}, {"C:x", true}, {"C:\\x", true},       {"jdoe:", true},
+      {"\\\\host", true}, {"\\\\srv\\share", true},
+      {"CON", true},     {"con", true},     {"NUL", true},          {"nul.txt", true},
+      {"Aux", true},     {"PRN", true},     {"COM1", true},         {"lpt9", true},
+      {"CON .x", true},  {"CONOUT$", true},
+      {"a<b", true},     {"a>b", true},     {"a\"b", true},         {"a|b", true},
+      {"a?b", true},     {"a*b", true},     {"a\tb", true},         {"a\nb", true},
+      {"a\rb", true},    {"a\x1f" "b", true}, {"a\0b"s, true},
+      {"jdoe.", true},   {"jdoe ", true},
+  };
+  testing::TempDrives drives;
+  fs::create_directories(drives.c() / "Data");
   Edict edict = EdictFor("C:\\Data");
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.code);
-    if (c.refused) {
-      EXPECT_THROW(CheckCodeName(c.code), Error);
-      EXPECT_THROW(ClientFilePath(edict, c.code), Error);
-    } else {
+    SCOPED_TRACE(::testing::PrintToString(c.code));
+    if (!c.refused) {
       EXPECT_NO_THROW(CheckCodeName(c.code));
-      EXPECT_EQ(ClientFilePath(edict, c.code), std::string("C:\\Data\\") + c.code + "\\CLIENT.");
+      EXPECT_EQ(ClientFilePath(edict, c.code), "C:\\Data\\" + c.code + "\\CLIENT.");
+      continue;
     }
+    EXPECT_THROW(CheckCodeName(c.code), Error);
+    FaultyFileSystem counting(platform::RealFileSystem());
+    platform::ScopedFileSystem use(counting);
+    EXPECT_THROW(ClientFilePath(edict, c.code), Error);
+    EXPECT_THROW(UpdateClientGUIDEntry(c.code, edict), Error);
+    ConfigDict client;
+    client.Set("client.clientid", c.code);
+    client.Set("client.fullname", "Hostile");
+    EXPECT_THROW(WriteClientFile(client, edict), Error);
+    EXPECT_EQ(counting.calls(), 0);
   }
+  EXPECT_TRUE(fs::is_empty(drives.c() / "Data"));
 }
 
 TEST_F(ClientStore, HiddenAndSystemDirectoriesAreShamClients) {
