@@ -8,6 +8,10 @@ namespace velmora {
 
 namespace {
 
+// Dictionaries of up to this many entries (a client file, a lastset file)
+// are searched one by one, without a table.
+constexpr size_t kLinearSearch = 8;
+
 uint32_t HashOf(std::string_view key) {
   uint64_t h = std::hash<std::string_view>()(key);
   return static_cast<uint32_t>(h ^ (h >> 32));
@@ -63,6 +67,11 @@ void ConfigDict::IndexRest() const {
 
 const std::string* ConfigDict::Find(std::string_view key) const {
   if (items_.empty()) return nullptr;
+  if (slots_.empty() && items_.size() <= kLinearSearch) {
+    for (const Item& item : items_)
+      if (item.first == key) return &item.second;
+    return nullptr;
+  }
   Index();
   uint64_t slot = slots_[Probe(key, HashOf(key))];
   return slot == 0 ? nullptr : &items_[static_cast<uint32_t>(slot) - 1].second;
@@ -74,6 +83,16 @@ std::optional<std::string> ConfigDict::Get(std::string_view key) const {
 }
 
 void ConfigDict::Set(std::string key, std::string value) {
+  if (slots_.empty() && items_.size() <= kLinearSearch) {
+    for (Item& item : items_) {
+      if (item.first == key) {
+        item.second = std::move(value);
+        return;
+      }
+    }
+    items_.emplace_back(std::move(key), std::move(value));
+    return;
+  }
   Index();
   if (2 * (items_.size() + 1) > slots_.size()) Rehash(2 * (items_.size() + 1));
   uint32_t hash = HashOf(key);
@@ -93,6 +112,15 @@ void ConfigDict::AppendNew(std::string key, std::string value) {
 
 bool ConfigDict::Erase(std::string_view key) {
   if (items_.empty()) return false;
+  if (slots_.empty() && items_.size() <= kLinearSearch) {
+    for (size_t i = 0; i < items_.size(); ++i) {
+      if (items_[i].first == key) {
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+      }
+    }
+    return false;
+  }
   Index();
   uint64_t slot = slots_[Probe(key, HashOf(key))];
   if (slot == 0) return false;

@@ -69,7 +69,8 @@ class ConfigDict {
   // touches an entry: a 10 MB file gives a few hundred thousand keys, which
   // a node-based map would chase through memory (and allocate and free one
   // by one). Entries appended by AppendNew are entered on the next lookup,
-  // all in one pass; indexed_ counts the entries entered so far.
+  // all in one pass; indexed_ counts the entries entered so far. A small
+  // dictionary has no table: it is searched entry by entry.
   mutable std::vector<uint64_t> slots_;
   mutable size_t indexed_ = 0;
 };

@@ -57,12 +57,15 @@ std::string Child(const std::string& dir, const std::string& name) {
   return dir.empty() || dir.back() == '/' || dir.back() == '\\' ? dir + name : dir + "/" + name;
 }
 
-// Refuses a name that is no entry of the directory `dir` but a path that
-// leads elsewhere.
-void CheckEntryName(const std::string& dir, const std::string& name) {
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-      name.find('\0') != std::string::npos)
-    Fail(Child(dir, name), "Not an entry name:", EINVAL);
+// Whether `name` names an entry of a directory, not a path that leads
+// elsewhere.
+bool IsEntryName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+[[noreturn]] void FailEntryName(const std::string& dir, const std::string& name) {
+  Fail(Child(dir, name), "Not an entry name:", EINVAL);
 }
 
 // A DirectoryHandle over a file system's path operations.
@@ -74,13 +77,13 @@ class PathDirectory : public DirectoryHandle {
       if (!visit(e)) return;
   }
   std::unique_ptr<DirectoryHandle> OpenSubdirectory(const std::string& name) override {
-    CheckEntryName(path_, name);
+    if (!IsEntryName(name)) FailEntryName(path_, name);
     std::string child = Child(path_, name);
     if (!fs_.IsDirectory(child)) Fail(child, "Cannot open directory", ENOTDIR);
     return std::make_unique<PathDirectory>(fs_, std::move(child));
   }
   std::string ReadFile(const std::string& name) override {
-    CheckEntryName(path_, name);
+    if (!IsEntryName(name)) FailEntryName(path_, name);
     return fs_.ReadFile(Child(path_, name));
   }
   uint32_t Attributes() override { return GetFileAttributes(path_); }
@@ -91,9 +94,12 @@ class PathDirectory : public DirectoryHandle {
 };
 
 // A DirectoryHandle over an open descriptor: every call is relative to it.
+// Its path text, needed for messages only, is kept as the parent's (shared)
+// and its own name, and joined when a message needs it.
 class PosixDirectory : public DirectoryHandle {
  public:
-  PosixDirectory(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  PosixDirectory(std::shared_ptr<const std::string> parent, std::string name, int fd)
+      : parent_(std::move(parent)), name_(std::move(name)), fd_(fd) {}
   ~PosixDirectory() override { ::close(fd_); }
   PosixDirectory(const PosixDirectory&) = delete;
   PosixDirectory& operator=(const PosixDirectory&) = delete;
@@ -102,13 +108,13 @@ class PosixDirectory : public DirectoryHandle {
     alignas(8) char buf[32768];
     DirEntry entry;
     // From the start, also when walked before.
-    if (walked_ && ::lseek(fd_, 0, SEEK_SET) != 0) Fail(path_, "Cannot list", errno);
+    if (walked_ && ::lseek(fd_, 0, SEEK_SET) != 0) Fail(Path(), "Cannot list", errno);
     walked_ = true;
     while (true) {
       ssize_t n = ::getdents64(fd_, buf, sizeof buf);
       if (n < 0) {
         if (errno == EINTR) continue;
-        Fail(path_, "Cannot list", errno);
+        Fail(Path(), "Cannot list", errno);
       }
       if (n == 0) return;
       for (ssize_t at = 0; at < n;) {
@@ -128,17 +134,18 @@ class PosixDirectory : public DirectoryHandle {
   }
 
   std::unique_ptr<DirectoryHandle> OpenSubdirectory(const std::string& name) override {
-    CheckEntryName(path_, name);
+    if (!IsEntryName(name)) FailEntryName(Path(), name);
     int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) Fail(Child(path_, name), "Cannot open directory", errno);
-    return std::make_unique<PosixDirectory>(Child(path_, name), fd);
+    if (fd < 0) Fail(Child(Path(), name), "Cannot open directory", errno);
+    if (!shared_path_) shared_path_ = std::make_shared<const std::string>(Path());
+    return std::make_unique<PosixDirectory>(shared_path_, name, fd);
   }
 
   std::string ReadFile(const std::string& name) override {
-    CheckEntryName(path_, name);
+    if (!IsEntryName(name)) FailEntryName(Path(), name);
     // Non-blocking, so that a FIFO of that name cannot hold the caller up.
     int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) Fail(Child(path_, name), "Cannot open", errno);
+    if (fd < 0) Fail(Child(Path(), name), "Cannot open", errno);
     struct stat st;
     int err = 0;
     if (::fstat(fd, &st) != 0) err = errno;
@@ -146,9 +153,9 @@ class PosixDirectory : public DirectoryHandle {
     else if (!S_ISREG(st.st_mode)) err = EINVAL;
     if (err != 0) {
       ::close(fd);
-      Fail(Child(path_, name), "Cannot read", err);
+      Fail(Child(Path(), name), "Cannot read", err);
     }
-    return ReadOpenFile(fd, st, Child(path_, name));
+    return ReadOpenFile(fd, st, Child(Path(), name));
   }
 
   uint32_t Attributes() override {
@@ -159,7 +166,11 @@ class PosixDirectory : public DirectoryHandle {
   }
 
  private:
-  std::string path_;
+  std::string Path() const { return parent_ ? Child(*parent_, name_) : name_; }
+
+  std::shared_ptr<const std::string> parent_;  // null for a directory opened by path
+  std::string name_;                           // then the whole path text
+  std::shared_ptr<const std::string> shared_path_;  // this one's, for its children
   int fd_;
   bool walked_ = false;
 };
@@ -192,7 +203,6 @@ class PosixFile : public WritableFile {
  private:
   std::string path_;
   int fd_;
-  bool walked_ = false;
 };
 
 class PosixFileSystem : public FileSystem {
@@ -286,7 +296,7 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<DirectoryHandle> OpenDirectory(const std::string& path) override {
     int fd = ::open(HostPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) Fail(path, "Cannot open directory", errno);
-    return std::make_unique<PosixDirectory>(path, fd);
+    return std::make_unique<PosixDirectory>(nullptr, path, fd);
   }
 };
 
