@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 
 #include "chooser_fixture.h"
@@ -13,6 +14,8 @@
 #include "clients/client_lines.h"
 #include "clients/guid.h"
 #include "pickle/pickle.h"
+#include "platform/file_error.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "support/gui_harness.h"
 #include "tk/font.h"
@@ -227,6 +230,51 @@ TEST_F(ChooserTest, AChosenClientWithoutGuidComesBackWithOneAndTheIndexIsRewritt
   EXPECT_EQ(client->Get("pcode"), "EXP");
   EXPECT_NE(Read("jsmith/CLIENT").find("xguid=" + *xguid + "\r\n"), std::string::npos);
   EXPECT_EQ(IndexFile().Find("jsmith")->guid, *xguid);
+}
+
+// Every write refused (a read-only share), everything else as on disk.
+class ReadOnlyFileSystem : public platform::FileSystem {
+ public:
+  bool CanRead(const std::string& p) override { return real_.CanRead(p); }
+  bool Exists(const std::string& p) override { return real_.Exists(p); }
+  bool IsDirectory(const std::string& p) override { return real_.IsDirectory(p); }
+  std::string ReadFile(const std::string& p) override { return real_.ReadFile(p); }
+  std::unique_ptr<platform::WritableFile> OpenForWrite(const std::string& p) override {
+    throw platform::FileError(p, EROFS, "read-only file system: " + p);
+  }
+  void MakeDirectory(const std::string& p) override { Refuse(p); }
+  void Remove(const std::string& p) override { Refuse(p); }
+  void Rename(const std::string& from, const std::string&) override { Refuse(from); }
+  void SyncDirectory(const std::string&) override {}
+  std::vector<platform::DirEntry> ListDirectory(const std::string& p) override {
+    return real_.ListDirectory(p);
+  }
+
+ private:
+  [[noreturn]] static void Refuse(const std::string& p) {
+    throw platform::FileError(p, EROFS, "read-only file system: " + p);
+  }
+  platform::FileSystem& real_ = platform::RealFileSystem();
+};
+
+TEST_F(ChooserTest, ABackFillThatCannotWriteLeavesTheClientAsItWas) {
+  SetEdict(edict);
+  makeClist({}, 1);
+  const std::string without_guid = ClientText("jsmith", "Jo Smith");
+  Client("jsmith", without_guid);
+  const std::string index_before = Read("Clients.index");
+  ReadOnlyFileSystem read_only;
+  std::optional<ConfigDict> client;
+  {
+    platform::ScopedFileSystem use(read_only);
+    client = Choose(ProtocolLine("EXP", "jsmith", "Jo Smith"));
+  }
+  ASSERT_TRUE(client.has_value());  // chosen all the same, without a GUID
+  EXPECT_EQ(client->Get("client.clientid"), "jsmith");
+  EXPECT_FALSE(client->Contains("client.xguid"));
+  EXPECT_EQ(client->Get("pcode"), "EXP");
+  EXPECT_EQ(Read("jsmith/CLIENT"), without_guid);
+  EXPECT_EQ(Read("Clients.index"), index_before);
 }
 
 TEST_F(ChooserTest, PreviousClientAndClassArePreselected) {
