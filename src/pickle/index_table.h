@@ -52,7 +52,8 @@ class IndexTable {
   // (Bytes, Bytes, Bytes, list of Bytes).
   Value ToValue() const;
   // The table of a decoded index Value. Keys and texts may be byte or Unicode
-  // texts (taken as their bytes, UTF-8 for Unicode), records and class lists
+  // texts (taken as their bytes, UTF-8 for Unicode, so a byte key and a
+  // Unicode key of the same bytes become one entry), records and class lists
   // tuples or lists. Throws DecodeError ("not a client index: ...") naming
   // the entry for any other shape.
   static IndexTable FromValue(const Value& index);
