@@ -80,6 +80,14 @@ bool IsBase64Line(std::string_view line) {
   return true;
 }
 
+// A converter that calls `Member` on `self`. It holds nothing but the
+// pointer, so std::function keeps it in place: the 22 converters of every
+// store cost no allocation of their own.
+template <Value (UserPrefs::*Member)(const std::string&, const Value&)>
+Converter Bound(UserPrefs* self) {
+  return [self](const std::string& name, const Value& value) { return (self->*Member)(name, value); };
+}
+
 // Sets storeOnChange to 0 for a scope and restores it, also on an error.
 class StoreOnChangeSuspended {
  public:
@@ -147,35 +155,31 @@ void UserPrefs::SetSchema(const Value& allowed, const Value& order, const Value&
 }
 
 void UserPrefs::BuildConverters() {
-  using Member = Value (UserPrefs::*)(const std::string&, const Value&);
-  auto bind = [this](Member m) {
-    return [this, m](const std::string& name, const Value& value) { return (this->*m)(name, value); };
-  };
   read_converters = {
-      {"string", bind(&UserPrefs::readConverter_string)},
-      {"password", bind(&UserPrefs::readConverter_password)},
-      {"text", bind(&UserPrefs::readConverter_text)},
-      {"integer", bind(&UserPrefs::readConverter_integer)},
-      {"hex", bind(&UserPrefs::readConverter_hex)},
-      {"float", bind(&UserPrefs::readConverter_float)},
-      {"boolean", bind(&UserPrefs::readConverter_boolean)},
-      {"enum", bind(&UserPrefs::readConverter_enum)},
-      {"color", bind(&UserPrefs::readConverter_color)},
-      {"hexcolor", bind(&UserPrefs::readConverter_hexcolor)},
-      {"font", bind(&UserPrefs::readConverter_font)},
+      {"string", Bound<&UserPrefs::readConverter_string>(this)},
+      {"password", Bound<&UserPrefs::readConverter_password>(this)},
+      {"text", Bound<&UserPrefs::readConverter_text>(this)},
+      {"integer", Bound<&UserPrefs::readConverter_integer>(this)},
+      {"hex", Bound<&UserPrefs::readConverter_hex>(this)},
+      {"float", Bound<&UserPrefs::readConverter_float>(this)},
+      {"boolean", Bound<&UserPrefs::readConverter_boolean>(this)},
+      {"enum", Bound<&UserPrefs::readConverter_enum>(this)},
+      {"color", Bound<&UserPrefs::readConverter_color>(this)},
+      {"hexcolor", Bound<&UserPrefs::readConverter_hexcolor>(this)},
+      {"font", Bound<&UserPrefs::readConverter_font>(this)},
   };
   storage_converters = {
-      {"string", bind(&UserPrefs::storageConverter_string)},
-      {"password", bind(&UserPrefs::storageConverter_password)},
-      {"text", bind(&UserPrefs::storageConverter_text)},
-      {"integer", bind(&UserPrefs::storageConverter_integer)},
-      {"hex", bind(&UserPrefs::storageConverter_hex)},
-      {"float", bind(&UserPrefs::storageConverter_float)},
-      {"boolean", bind(&UserPrefs::storageConverter_boolean)},
-      {"enum", bind(&UserPrefs::storageConverter_enum)},
-      {"color", bind(&UserPrefs::storageConverter_color)},
-      {"hexcolor", bind(&UserPrefs::storageConverter_hexcolor)},
-      {"font", bind(&UserPrefs::storageConverter_font)},
+      {"string", Bound<&UserPrefs::storageConverter_string>(this)},
+      {"password", Bound<&UserPrefs::storageConverter_password>(this)},
+      {"text", Bound<&UserPrefs::storageConverter_text>(this)},
+      {"integer", Bound<&UserPrefs::storageConverter_integer>(this)},
+      {"hex", Bound<&UserPrefs::storageConverter_hex>(this)},
+      {"float", Bound<&UserPrefs::storageConverter_float>(this)},
+      {"boolean", Bound<&UserPrefs::storageConverter_boolean>(this)},
+      {"enum", Bound<&UserPrefs::storageConverter_enum>(this)},
+      {"color", Bound<&UserPrefs::storageConverter_color>(this)},
+      {"hexcolor", Bound<&UserPrefs::storageConverter_hexcolor>(this)},
+      {"font", Bound<&UserPrefs::storageConverter_font>(this)},
   };
 }
 
@@ -267,9 +271,26 @@ void UserPrefs::ReadFile() {
   } catch (const platform::FileError&) {
     return;  // a file that cannot be read counts as empty
   }
-  const std::vector<std::string> lines = Split(content, '\n');
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string_view line = Trim(lines[i]);
+  // The lines as views of the content (the text after the last line feed is
+  // a line too).
+  const std::string_view text = content;
+  size_t pos = 0;
+  bool more = true;
+  auto next_line = [&](std::string_view& line) {
+    if (!more) return false;
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string_view::npos) {
+      line = text.substr(pos);
+      more = false;
+    } else {
+      line = text.substr(pos, nl - pos);
+      pos = nl + 1;
+    }
+    return true;
+  };
+  std::string_view raw;
+  while (next_line(raw)) {
+    std::string_view line = Trim(raw);
     if (line.empty() || line[0] == '#') continue;
     size_t eq = line.find('=');
     if (eq == std::string_view::npos) throw ParseError(std::string(line), storage_name_);
@@ -279,14 +300,20 @@ void UserPrefs::ReadFile() {
     if (deprecated_set_.count(name) || entry == nullptr) continue;
     if (!entry->locked && entry->type == "password") {
       // A long password's encoding goes on over the lines that follow.
-      while (i + 1 < lines.size()) {
-        std::string_view next = Trim(lines[i + 1]);
-        if (!IsBase64Line(next)) break;
+      while (true) {
+        const size_t at = pos;
+        const bool had_more = more;
+        std::string_view following;
+        if (!next_line(following)) break;
+        std::string_view next = Trim(following);
         size_t pad = next.find('=');
-        if (pad != std::string_view::npos && Entry(Replaced(std::string(next.substr(0, pad)), '_', ' ')))
+        if (!IsBase64Line(next) ||
+            (pad != std::string_view::npos && Entry(Replaced(std::string(next.substr(0, pad)), '_', ' ')))) {
+          pos = at;  // not part of the password: read it as a line of its own
+          more = had_more;
           break;
+        }
         value += next;
-        ++i;
       }
     }
     SetHeld(name, convert_on_read(name, Value::Text(value)));

@@ -14,6 +14,13 @@ TEST(Text, DisplayTextKeepsUtf8AndReadsOtherBytesAsWindows1252) {
   EXPECT_EQ(DisplayText(std::string("a\0b", 3)), std::string("a\0b", 3));
   EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // a surrogate
   EXPECT_FALSE(IsValidUtf8("\xC0\xAF"));      // overlong
+  // Long ASCII runs are skipped word by word; what follows them still counts.
+  const std::string ascii(17, 'a');
+  EXPECT_TRUE(IsValidUtf8(ascii));
+  EXPECT_TRUE(IsValidUtf8(ascii + "\xC3\xA9" + ascii));
+  EXPECT_FALSE(IsValidUtf8(ascii + "\xC0\xAF"));
+  EXPECT_FALSE(IsValidUtf8(ascii + "\xC3"));        // cut short at the end
+  EXPECT_FALSE(IsValidUtf8("abcdefg\xFFhijklmnop"));  // inside the first word
 }
 
 TEST(Text, TrimAndCase) {
