@@ -211,6 +211,7 @@ TEST(PickleReader, HostileStreamsAreRefusedWithOpcodeAndOffset) {
       {"BINSTRING of negative length", "T\xff\xff\xff\xffx.", "BINSTRING", 0, "negative length"},
       {"BINUNICODE declaring 4 GB", "X\xff\xff\xff\xff" "abc.", "BINUNICODE", 0,
        "declared length of 4294967295 bytes"},
+      {"LONG4 declaring 4 GB", "\x8b\xff\xff\xff\xff\x00."s, "LONG4", 0, "negative length"},
       {"LONG4 declaring 2 GB", "\x8b\xff\xff\xff\x7f\x00."s, "LONG4", 0, "exceeds the limit of 4300 digits"},
       {"a million-digit LONG", million_digits, "LONG", 0, "integer of 1000000 digits exceeds"},
       {"text line without line feed", "I12", "INT", 0, "no line feed"},
