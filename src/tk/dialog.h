@@ -75,7 +75,9 @@ class Dialog {
   explicit Dialog(DialogOptions options);
   Dialog(const Dialog&) = delete;
   Dialog& operator=(const Dialog&) = delete;
-  // Destroys the window (ending an activation in progress with nothing).
+  // Destroys the window. Never destroy a dialog from inside its own
+  // activation (a callback); destroying its window there is fine and ends
+  // the activation with nothing.
   ~Dialog();
 
   // The top-level window.

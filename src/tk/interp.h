@@ -8,14 +8,16 @@
 // C++ callbacks are Tcl commands. An exception thrown by one is caught at the
 // Tcl boundary (it never unwinds through Tcl frames), kept, and rethrown from
 // the C++ call that ran the event or script that raised it: Call(),
-// DoOneEvent(), Update() and Dialog::Activate(). Background errors of Tk
-// (`interp bgerror`) are kept the same way as tk::Error, so no Tk error
-// dialog ever appears.
+// DoOneEvent(), Update() and Dialog::Activate(). A Tcl `catch` does not
+// swallow it, and a Call made inside a callback rethrows only what its own
+// callbacks raised. Background errors of Tk (`interp bgerror`) are kept the
+// same way, as tk::Error, so no Tk error dialog ever appears.
 //
 //   Interp& tcl = Interp::Get();
-//   std::string b = tcl.NewPath(".", "b");
+//   std::string b = tcl.NewPath(".", "button");
+//   tcl.Call({"button", b, "-text", name});
 //   std::string cmd = tcl.CreateFunction("press", [](const Interp::Args&) { return ""; }, b);
-//   tcl.Call({"button", b, "-text", name, "-command", cmd});
+//   tcl.Call({b, "configure", "-command", cmd});     // deleted with the button
 //
 // The interpreter is touched only from the thread that created it.
 #pragma once

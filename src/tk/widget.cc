@@ -58,6 +58,11 @@ std::string Bind(std::string_view tag, std::string_view sequence,
 bool WaitViewable(std::string_view window) {
   Interp& tcl = Interp::Get();
   while (tcl.WindowExists(window)) {
+    // A round trip to the server first: a withdraw and map just asked for
+    // (wm transient, deiconify) must be answered before "viewable" means it.
+    tcl.Call({"winfo", "pointerxy", window});
+    tcl.Update();
+    if (!tcl.WindowExists(window)) break;
     if (tcl.Call({"winfo", "viewable", window}) == "1") return true;
     tcl.DoOneEvent(true);
   }

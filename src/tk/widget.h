@@ -44,8 +44,9 @@ std::string Bind(std::string_view tag, std::string_view sequence,
                  std::function<void(const Interp::Args& fields)> on_event,
                  std::vector<std::string> fields = {}, bool add = false);
 
-// Runs events until `window` is viewable (mapped with its ancestors).
-// Returns false when the window is destroyed first.
+// Runs events until `window` is viewable (mapped with its ancestors), as
+// the X server last reported it. Returns false when the window is
+// destroyed first.
 bool WaitViewable(std::string_view window);
 
 // Takes the application's input grab and the focus for `window` (which

@@ -47,8 +47,7 @@ void Dispatch(const std::string& window) {
   handler(window);
   // A failure may have left the handler early; never leave the dialog
   // waiting for a person who is not there.
-  if (!failed_before && ::testing::Test::HasFailure() && tcl.WindowExists(window) &&
-      tcl.Call({"winfo", "viewable", window}) == "1") {
+  if (!failed_before && ::testing::Test::HasFailure() && tcl.WindowExists(window)) {
     CloseWindow(window);
     if (tcl.WindowExists(window) && tcl.Call({"winfo", "viewable", window}) == "1")
       tcl.Call({"destroy", window});
