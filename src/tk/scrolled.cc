@@ -115,6 +115,38 @@ bool ScrolledFrame::VerticalShown() {
   return tcl.Call({"winfo", "manager", vbar_}) == "grid";
 }
 
+namespace {
+
+// The view's first fraction that shows [start, start + size) of `total`
+// through a window of `visible`, moving as little as possible.
+std::optional<double> ViewToShow(double first, int start, int size, int visible, int total) {
+  if (total <= 0) return std::nullopt;
+  int left = static_cast<int>(first * total + 0.5);
+  if (start < left) return static_cast<double>(start) / total;
+  if (start + size > left + visible) return static_cast<double>(start + size - visible) / total;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void ScrolledFrame::See(const std::string& widget) {
+  Interp& tcl = Interp::Get();
+  tcl.Call({"update", "idletasks"});
+  auto number = [&](std::string_view what, const std::string& w) {
+    return Number(tcl, {"winfo", what, w});
+  };
+  int x = number("rootx", widget) - number("rootx", interior_);
+  int y = number("rooty", widget) - number("rooty", interior_);
+  double first_x = Fraction(tcl.CallList({canvas_, "xview"}).at(0));
+  double first_y = Fraction(tcl.CallList({canvas_, "yview"}).at(0));
+  if (auto to = ViewToShow(first_x, x, number("width", widget), number("width", canvas_),
+                           number("reqwidth", interior_)))
+    tcl.Call({canvas_, "xview", "moveto", *to});
+  if (auto to = ViewToShow(first_y, y, number("height", widget), number("height", canvas_),
+                           number("reqheight", interior_)))
+    tcl.Call({canvas_, "yview", "moveto", *to});
+}
+
 // ---- ScrolledListBox
 
 namespace {

@@ -50,6 +50,10 @@ class ScrolledFrame {
   // Whether each scroll bar is shown now (after pending layout).
   bool HorizontalShown();
   bool VerticalShown();
+  // Scrolls the least needed to show `widget` (a descendant of interior())
+  // whole, e.g. the entry that just got the focus. Throws Error when the
+  // widget does not exist.
+  void See(const std::string& widget);
 
  private:
   void Relayout();

@@ -62,6 +62,35 @@ TEST_F(WidgetsTest, ScrolledFrameShowsBarsOnlyWhenNeeded) {
   EXPECT_TRUE(always.VerticalShown());
 }
 
+TEST_F(WidgetsTest, ScrolledFrameSeesAWidget) {
+  ScrolledFrame area(top_, {.max_width = 200, .max_height = 100});
+  std::string last;
+  for (int row = 0; row < 20; ++row)
+    for (int column = 0; column < 8; ++column) {
+      last = area.interior() + ".e" + std::to_string(row) + "_" + std::to_string(column);
+      tcl().Call({"entry", last, "-width", 6});
+      tcl().Call({"grid", last, "-row", row, "-column", column});
+    }
+  tcl().Call({"pack", area.path()});
+  Show();
+  std::string clipper = area.path() + ".clipper";
+  auto inside = [&](const std::string& w) {
+    int x = Number({"winfo", "rootx", w}) - Number({"winfo", "rootx", clipper});
+    int y = Number({"winfo", "rooty", w}) - Number({"winfo", "rooty", clipper});
+    return x >= 0 && y >= 0 && x + Number({"winfo", "width", w}) <= Number({"winfo", "width", clipper}) &&
+           y + Number({"winfo", "height", w}) <= Number({"winfo", "height", clipper});
+  };
+  EXPECT_FALSE(inside(last));
+  area.See(last);
+  tcl().Update();
+  EXPECT_TRUE(inside(last));
+  std::string first = area.interior() + ".e0_0";
+  area.See(first);
+  tcl().Update();
+  EXPECT_TRUE(inside(first));
+  EXPECT_THROW(area.See(".nosuch"), Error);
+}
+
 TEST_F(WidgetsTest, ListBoxItemsSelectionAndScrolling) {
   ScrolledListBox list(top_, {.height = 5});
   std::vector<std::string> items;
