@@ -61,7 +61,10 @@ bool SamePath(const std::string& a, const std::string& b) {
 
 // Writes the index file: the work file, flushed, renamed over the index.
 void WriteIndexFile(const Edict& edict, const ClientIndex& index) {
-  platform::ReplaceFile(IndexPath(edict), EncodeClientIndex(index), kIndexWorkSuffix);
+  // The index is a cache: a crash that undoes the rename leaves the old,
+  // complete index, so the directory need not be synced.
+  platform::ReplaceFile(IndexPath(edict), EncodeClientIndex(index), kIndexWorkSuffix,
+                        platform::SyncDirectory::kNo);
 }
 
 // A live scan of the data directory written to the index file.

@@ -377,7 +377,8 @@ void WriteWholeFile(const std::string& path, std::string_view bytes) {
   file->Close();
 }
 
-void ReplaceFile(const std::string& path, std::string_view bytes, std::string_view suffix) {
+void ReplaceFile(const std::string& path, std::string_view bytes, std::string_view suffix,
+                 SyncDirectory sync) {
   const std::string sibling = path + std::string(suffix);
   try {
     WriteWholeFile(sibling, bytes);
@@ -389,6 +390,7 @@ void ReplaceFile(const std::string& path, std::string_view bytes, std::string_vi
     }
     throw;
   }
+  if (sync == SyncDirectory::kNo) return;
   std::string dir = DirName(path);
   Fs().SyncDirectory(dir.empty() ? "." : dir);
 }

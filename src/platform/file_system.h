@@ -110,11 +110,18 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // Writes `bytes` to `path` and syncs it (a plain, non-atomic write).
 void WriteWholeFile(const std::string& path, std::string_view bytes);
 
+// Whether ReplaceFile also makes the rename durable by syncing the
+// directory (as Windows does not need to). Without it the file still holds
+// its old or its new content, never a mix, but after a crash the old
+// content may come back: good enough for a cache that is rebuilt anyway.
+enum class SyncDirectory { kYes, kNo };
+
 // Replaces `path` with `bytes` safely: writes the sibling `path + suffix`,
-// syncs it and renames it into place, then syncs the directory. The file is
-// either its old or its new content at every moment. On failure the sibling
-// is removed (when possible) and the error rethrown.
+// syncs it and renames it into place, then syncs the directory (unless
+// `sync` says kNo). The file is either its old or its new content at every
+// moment. On failure the sibling is removed (when possible) and the error
+// rethrown.
 void ReplaceFile(const std::string& path, std::string_view bytes,
-                 std::string_view suffix = ".tmp");
+                 std::string_view suffix = ".tmp", SyncDirectory sync = SyncDirectory::kYes);
 
 }  // namespace velmora::platform

@@ -197,6 +197,22 @@ TEST(FaultyFileSystem, FailsTheArmedCallOnceOrFromThenOn) {
   EXPECT_EQ(drives.Read("f"), "abc");
 }
 
+TEST(FileSystem, ReplaceFileSyncsTheDirectoryUnlessToldNot) {
+  testing::TempDrives drives;
+  drives.Write("t/file", "old");
+  FaultyFileSystem counting(RealFileSystem());
+  ScopedFileSystem use(counting);
+  counting.Arm(0, FaultyFileSystem::Mode::kNone);
+  ReplaceFile("C:\\t\\file", "new");
+  const int with_sync = counting.calls();
+  EXPECT_EQ(drives.Read("t/file"), "new");
+  counting.Arm(0, FaultyFileSystem::Mode::kNone);
+  ReplaceFile("C:\\t\\file", "newer", ".tmp", SyncDirectory::kNo);
+  EXPECT_EQ(drives.Read("t/file"), "newer");
+  EXPECT_EQ(counting.calls(), with_sync - 1);  // the same calls but the directory sync
+  EXPECT_FALSE(std::filesystem::exists(drives.c() / "t/file.tmp"));
+}
+
 TEST(FaultyFileSystem, ReplaceFileKeepsOldOrNewAtEveryFaultPoint) {
   testing::TempDrives drives;
   const std::filesystem::path dir = drives.c() / "t";
