@@ -23,14 +23,14 @@ namespace {
                   std::string(what) + " " + DisplayText(path) + ": " + std::strerror(err));
 }
 
-// The rest of the open file `fd` (whose fstat gave `st`), closing it. A
-// short read that reaches the size fstat gave is the end of a regular file,
-// so a small file takes one read; files that report no size (as those of
-// /proc do) are read to the end. Throws FileError naming `path`.
-std::string ReadOpenFile(int fd, const struct stat& st, const std::string& path) {
+// Reads the rest of the open file `fd` (whose fstat gave `st`) into `data`
+// and closes it; returns 0, or the errno of a failed read. A short read that
+// reaches the size fstat gave is the end of a regular file, so a small file
+// takes one read; files that report no size (as those of /proc do) are read
+// to the end.
+int ReadOpenFile(int fd, const struct stat& st, std::string& data) {
   const auto size = static_cast<size_t>(st.st_size);
   const bool sized = S_ISREG(st.st_mode) && size > 0;
-  std::string data;
   data.resize(sized ? size + 1 : 4096);
   size_t got = 0;
   while (true) {
@@ -41,7 +41,7 @@ std::string ReadOpenFile(int fd, const struct stat& st, const std::string& path)
       if (errno == EINTR) continue;
       int err = errno;
       ::close(fd);
-      Fail(path, "Cannot read", err);
+      return err;
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
@@ -49,7 +49,7 @@ std::string ReadOpenFile(int fd, const struct stat& st, const std::string& path)
   }
   ::close(fd);
   data.resize(got);
-  return data;
+  return 0;
 }
 
 // "dir/name" for messages and for the path-based handle.
@@ -155,7 +155,10 @@ class PosixDirectory : public DirectoryHandle {
       ::close(fd);
       Fail(Child(Path(), name), "Cannot read", err);
     }
-    return ReadOpenFile(fd, st, Child(Path(), name));
+    std::string data;
+    if (int read_err = ReadOpenFile(fd, st, data); read_err != 0)
+      Fail(Child(Path(), name), "Cannot read", read_err);
+    return data;
   }
 
   uint32_t Attributes() override {
@@ -242,7 +245,9 @@ class PosixFileSystem : public FileSystem {
       ::close(fd);
       Fail(path, "Cannot read", err);
     }
-    return ReadOpenFile(fd, st, path);
+    std::string data;
+    if (int read_err = ReadOpenFile(fd, st, data); read_err != 0) Fail(path, "Cannot read", read_err);
+    return data;
   }
   std::unique_ptr<WritableFile> OpenForWrite(const std::string& path) override {
     std::string host = HostPath(path);
