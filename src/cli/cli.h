@@ -52,5 +52,7 @@ int RunMask(const Args& args);
 int RunFontParse(const Args& args);
 int RunFontPrint(const Args& args);
 int RunPrefsDict(const Args& args);
+int RunEnv(const Args& args);
+int RunDemo(const Args& args);
 
 }  // namespace velmora::cli

@@ -25,6 +25,8 @@ const std::vector<Subcommand>& Subcommands() {
       {{"font", "parse"}, "TEXT", "the value of a font literal, as value JSON", RunFontParse},
       {{"font", "print"}, "VALUE.json", "the font literal of a value given as value JSON", RunFontPrint},
       {{"prefs", "dict"}, "SCHEMA PREFDIR [--deffilebase DIR] [--allowextra] [--no-bridge] [--mergeold N]", "PrefsDict: the settings dictionary of a schema (value JSON)", RunPrefsDict},
+      {{"env"}, "[PROGPATH]", "ReadSomeEnvSettings: the settings editor's environment dictionary (default C:\\Velmora)", RunEnv},
+      {{"demo"}, "ROOT", "create the demo installation in ROOT (standing for C:\\Velmora); ROOT must be empty or new", RunDemo},
   };
   return kTable;
 }

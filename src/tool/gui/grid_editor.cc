@@ -61,6 +61,10 @@ GridEditor::GridEditor(std::string_view root, ConfigDict& ls, std::string_view f
   BuildBody();
   BuildGrid(fmt);
   PlaceItems();
+  // The operator starts typing in the first cell; Tab goes through the
+  // cells before it reaches the buttons.
+  if (!cells_.empty()) dialog_->SetInitialFocus(cells_[0]->path());
+  tk::Interp::Get().Call({"lower", dialog_->interior()});
 }
 
 // A canvas with a scroll bar below and one beside it, each shown only while

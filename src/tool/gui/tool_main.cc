@@ -1,0 +1,148 @@
+#include "tool/gui/tool_main.h"
+
+#include <iostream>
+
+#include "clients/chooser.h"
+#include "common/text.h"
+#include "inistore/ini.h"
+#include "platform/paths.h"
+#include "prefs/gui/config_error_box.h"
+#include "tk/interp.h"
+#include "tk/standard_dialogs.h"
+#include "tk/widget.h"
+#include "tool/environment.h"
+#include "tool/gui/grid_editor.h"
+#include "tool/stages.h"
+
+namespace velmora::tool {
+namespace {
+
+constexpr std::string_view kLastLayoutFile = "lastlayout.ini";
+constexpr std::string_view kLayoutKey = "layout.layout";
+// Width at which message texts wrap, in pixels.
+constexpr int kMessageWrap = 480;
+
+// A quiet end still leaves a line for whoever reads the program's output.
+void Note(const std::string& text) { std::cerr << "velmora-lastset: " << text << "\n"; }
+
+// The layout name of `pdir`'s lastlayout.ini; nothing when the file cannot
+// be read or has no layout.layout. A name that could lead out of the
+// protocol directory (a separator, a drive colon) counts as none: it comes
+// from a file and becomes part of the path that is rewritten.
+std::optional<std::string> LastLayout(const std::string& pdir) {
+  std::string path = pdir + "\\" + std::string(kLastLayoutFile);
+  ConfigDict layout;
+  try {
+    layout = ini::LoadConfig(path);
+  } catch (const std::exception& e) {
+    Note(e.what());
+    return std::nullopt;
+  }
+  std::optional<std::string> name = layout.Get(kLayoutKey);
+  if (!name) {
+    Note(DisplayText(path) + ": no option layout in section layout");
+    return std::nullopt;
+  }
+  std::string trimmed(Trim(*name));
+  if (trimmed.find_first_of(std::string("\\/:\0", 4)) != std::string::npos) {
+    Note(DisplayText(path) + ": the layout name \"" + DisplayText(trimmed) + "\" is not a file name");
+    return std::nullopt;
+  }
+  return trimmed;
+}
+
+// Writes `ls` back to its file; a failure is shown naming the file (the
+// operator's edits are not saved, and should know it).
+void WriteBack(const std::string& root, const ConfigDict& ls, const std::string& path) {
+  try {
+    ini::WriteConfig(ls, false, std::nullopt, {}, /*exc=*/true);
+  } catch (const std::exception& e) {
+    ShowMessage(root, "The edited settings could not be saved to " + DisplayText(path) + ":\n" +
+                          e.what());
+  }
+}
+
+// One cycle after the choice; false when the loop ends.
+bool EditProtocolDirectory(const std::string& root, const std::string& pdir) {
+  std::optional<std::string> layout = LastLayout(pdir);
+  if (!layout) return false;
+  std::string lastset_path = pdir + "\\lastset." + *layout;
+  ConfigDict ls;
+  try {
+    ls = ini::LoadConfig(lastset_path);
+  } catch (const std::exception& e) {
+    Note(e.what());
+    return false;
+  }
+  std::string fmt = StageFormat(pdir + "\\stages." + *layout);
+  try {
+    if (edit(root, ls, fmt, lastset_path) != nullptr) WriteBack(root, ls, lastset_path);
+  } catch (const ListError& e) {
+    ShowMessage(root, std::string("These last settings cannot be edited; nothing was written.\n") +
+                          e.what());
+  }
+  return true;
+}
+
+}  // namespace
+
+void ShowMessage(const std::string& root, const std::string& text) {
+  tk::MessageDialog dialog({.dialog = {.title = std::string(kMessageTitle),
+                                       .buttons = {"OK"},
+                                       .placement = tk::Placement::CentredFirst(),
+                                       .parent = root,
+                                       .on_shown = {}},
+                            .text = text,
+                            .wrap_length = kMessageWrap});
+  dialog.Activate();
+}
+
+std::optional<std::string> _get_client(const std::string& root, const clients::Edict& edict) {
+  std::optional<ConfigDict> client = clients::SelectClient(root, 1, edict);
+  if (!client) return std::nullopt;
+  std::optional<std::string> file = client->Get(ini::kFilenameKey);
+  std::optional<std::string> pcode = client->Get("pcode");
+  if (!file || !pcode) return std::nullopt;
+  return platform::DirName(*file) + "\\" + *pcode;
+}
+
+void RunCycle(const std::string& root, const clients::Edict& edict) {
+  while (std::optional<std::string> pdir = _get_client(root, edict)) {
+    if (!EditProtocolDirectory(root, *pdir)) break;
+  }
+}
+
+int main(const std::optional<std::string>& rooty, std::string_view progpath) {
+  std::string root = rooty.value_or(".");
+  tk::Interp& tcl = tk::Interp::Get();
+  if (!rooty) tcl.SetRootSize(kMaxW, kMaxH);
+  prefs::UseConfigurationErrorBox();
+
+  clients::Edict edict;
+  std::string why;
+  try {
+    edict = ReadSomeEnvSettings(progpath, {.show_message = [&](const std::string& text) {
+                                             ShowMessage(root, text);
+                                           },
+                                           .why_no_settings = &why});
+  } catch (const std::exception& e) {
+    ShowMessage(root, "The settings editor cannot start: the preferences of " +
+                          std::string(progpath) + " cannot be read:\n" + e.what());
+    return 1;
+  }
+  if (edict.DictGet(Value::Text("SETTINGS")) == nullptr) {
+    ShowMessage(root, MissingSettingsMessage(progpath, why));
+    return 1;
+  }
+  try {
+    RunCycle(root, edict);
+  } catch (const tk::Error&) {
+    throw;  // the display itself failed: no message can be shown
+  } catch (const std::exception& e) {
+    ShowMessage(root, std::string("The settings editor stops after an error:\n") + e.what());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace velmora::tool
