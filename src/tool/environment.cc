@@ -61,7 +61,10 @@ bool MoveDirectories(clients::Edict& edict, const Value& settings) {
   for (const auto& [setting, env_key] : kMovedPaths) {
     const Value* value = prefs::FindByName(settings, std::string(setting));
     if (value == nullptr) continue;
-    if (!value->IsString() || !platform::Fs().IsDirectory(value->AsString())) {
+    // An empty text names no directory (the host would read it as the
+    // working directory).
+    if (!value->IsString() || value->AsString().empty() ||
+        !platform::Fs().IsDirectory(value->AsString())) {
       error = true;
       continue;
     }
