@@ -94,6 +94,10 @@ SettingLists ReadSettingLists(const ConfigDict& ls) {
   std::vector<std::string> low = ListItems(ls, kLowKey, file);
   std::vector<std::string> high = ListItems(ls, kHighKey, file);
   size_t n = threshold.size();
+  if (n > kMaxTraces)
+    throw ListError(file, std::string(kThresholdKey),
+                    "the list has " + std::to_string(n) + " items; the grid shows at most " +
+                        std::to_string(kMaxTraces) + " traces");
   CheckLength(scale, n, kScaleKey, file);
   CheckLength(low, n, kLowKey, file);
   CheckLength(high, n, kHighKey, file);

@@ -44,6 +44,11 @@ inline constexpr std::array<RowSpec, 4> kRows = {{
 // The display scales a trace can have; nothing between them.
 inline constexpr std::array<int, 10> kAllowedScales = {1, 2, 5, 10, 20, 50, 75, 100, 150, 200};
 
+// The most traces the grid shows. Layouts have a few dozen at most; a list
+// far longer is a damaged file, and a grid of millions of cells would not
+// come up in useful time.
+inline constexpr size_t kMaxTraces = 1000;
+
 // Channel letters of the headings, by column position.
 inline constexpr std::string_view kChannelLetters = "ABCD";
 
@@ -77,7 +82,8 @@ struct SettingLists {
 // allowed), scale items as whole numbers. Items beyond n in the other lists
 // are not read. Throws ListError when a list is missing, shorter than the
 // threshold list, or holds an item that is not a number of its kind (an
-// empty threshold list included) or a decimal beyond the range of a double.
+// empty threshold list included) or a decimal beyond the range of a double,
+// and when the threshold list has more than kMaxTraces items.
 SettingLists ReadSettingLists(const ConfigDict& ls);
 
 // Replaces the four lists in `ls` by their number text forms joined with

@@ -179,5 +179,27 @@ TEST(EndToEndTest, DemoInstallationChooseEditConfirmThenCancel) {
   EXPECT_TRUE(drives.Read(lastset + "X").empty());
 }
 
+TEST(VelmoraDataToolTest, EnvAndDemo) {
+  velmora::testing::TempDrives drives;
+  const std::string data = std::string(VELMORA_BIN) + "/velmora-data";
+  int status = 0;
+  // No installation yet: env names the schema file it looked for.
+  std::string err = RunProgram({"sh", "-c", "'" + data + "' env 2>&1 >/dev/null"}, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("C:\\Velmora\\BIN\\SETTINGS\\prefdict.pkl"), std::string::npos) << err;
+
+  std::string summary = RunProgram({data, "demo", "C:\\Velmora"}, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(summary.find("12 clients"), std::string::npos) << summary;
+  RunProgram({data, "demo", "C:\\Velmora"}, &status);
+  EXPECT_EQ(status, 1);  // never over an installation
+
+  std::string env = RunProgram({data, "env"}, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(env.find("\"DATAPATH\":\"C:\\\\Velmora\\\\CLIENTS\""), std::string::npos) << env;
+  EXPECT_NE(env.find("\"FIXFONT\":\"('Lucida Console', 11)\""), std::string::npos) << env;
+  EXPECT_NE(env.find("\"HipSelect\",\"First\""), std::string::npos) << env;
+}
+
 }  // namespace
 }  // namespace velmora::tool

@@ -117,6 +117,10 @@ TEST(ReadSettingListsTest, RefusesListsTheGridCannotShowNamingFileAndList) {
       {"comma decimal", LastSettings("1,5", "10", "1", "4"), "settings.threshold",
        "item 1 (\"1,5\")"},
       {"missing list", no_scale, "settings.scale", "the list is missing"},
+      {"more traces than the grid shows", LastSettings(std::string(2000, '|'), "", "", ""),
+       "settings.threshold", "the list has 2001 items; the grid shows at most 1000 traces"},
+      {"a list of a million items", LastSettings(std::string(999999, '|'), "", "", ""),
+       "settings.threshold", "the list has 1000000 items"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
