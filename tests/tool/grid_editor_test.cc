@@ -395,7 +395,7 @@ TEST_F(GridEditorTest, OkIsRefusedWhileADecimalCellIsPartial) {
     EXPECT_EQ(ls, before);
     EXPECT_EQ(Bells() - bells, 1u);
     EXPECT_EQ(editor.refused_ok_count(), 1);
-    EXPECT_EQ(tcl().Call({"focus"}), low.path());
+    EXPECT_EQ(tcl().Call({"focus", "-lastfor", dialog}), low.path());
     EXPECT_EQ(tcl().Call({low.path(), "cget", "-highlightcolor"}), "red");
     EXPECT_EQ(tcl().Call({low.path(), "cget", "-highlightthickness"}), "2");
     EXPECT_TRUE(IsPink(low.path()));
@@ -449,7 +449,7 @@ TEST_F(GridEditorTest, ManyTracesStillBuildAndScroll) {
     far.SetText("1e");
     PressButton(dialog, "OK");
     EXPECT_EQ(editor.refused_ok_count(), 1);
-    EXPECT_TRUE(FocusOn(far.path()));
+    EXPECT_EQ(tcl().Call({"focus", "-lastfor", dialog}), far.path());
     EXPECT_EQ(tcl().Call({"winfo", "viewable", far.path()}), "1");
     TypeText(far.path(), "2");
     PressButton(dialog, "OK");

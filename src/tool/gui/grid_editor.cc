@@ -281,9 +281,12 @@ void GridEditor::MarkRefused(tk::ValidatedEntry& cell) {
   tcl.Bell(cell.path());
   tcl.Call({cell.path(), "configure", "-highlightcolor", kRefusedRing, "-highlightbackground",
             kRefusedRing, "-highlightthickness", kRefusedRingWidth});
+  // In view first: the canvas maps a cell only while it shows, and Tk
+  // gives no focus to an unmapped window.
+  ScrollIntoView(cell.path());
+  tcl.UpdateIdleTasks();
   cell.Focus();
   tcl.Call({cell.path(), "icursor", "end"});
-  ScrollIntoView(cell.path());
 }
 
 void GridEditor::ClearMark(tk::ValidatedEntry& cell) {
