@@ -115,7 +115,11 @@ void RunCycle(const std::string& root, const clients::Edict& edict) {
 int main(const std::optional<std::string>& rooty, std::string_view progpath) {
   std::string root = rooty.value_or(".");
   tk::Interp& tcl = tk::Interp::Get();
-  if (!rooty) tcl.SetRootSize(kMaxW, kMaxH);
+  if (!rooty) {
+    tcl.SetRootSize(kMaxW, kMaxH);
+    // The root window has no content; its title says whose it is.
+    tcl.Call({"wm", "title", root, kMessageTitle});
+  }
   prefs::UseConfigurationErrorBox();
 
   clients::Edict edict;
