@@ -211,6 +211,7 @@ class PosixFile : public WritableFile {
 class PosixFileSystem : public FileSystem {
  public:
   bool CanRead(const std::string& path) override {
+    if (path.empty()) return false;  // names nothing, as on Windows
     try {
       return ::access(HostPath(path).c_str(), R_OK) == 0;
     } catch (const FileError&) {
@@ -218,6 +219,7 @@ class PosixFileSystem : public FileSystem {
     }
   }
   bool Exists(const std::string& path) override {
+    if (path.empty()) return false;  // names nothing, as on Windows
     try {
       struct stat st;
       return ::stat(HostPath(path).c_str(), &st) == 0;
@@ -226,6 +228,7 @@ class PosixFileSystem : public FileSystem {
     }
   }
   bool IsDirectory(const std::string& path) override {
+    if (path.empty()) return false;  // names nothing, as on Windows
     try {
       struct stat st;
       return ::stat(HostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);

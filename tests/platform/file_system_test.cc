@@ -25,6 +25,10 @@ TEST(FileSystem, ReadWriteRenameRemove) {
   EXPECT_TRUE(fs.CanRead("C:\\DATA\\client"));
   EXPECT_TRUE(fs.IsDirectory("c:\\data"));
   EXPECT_FALSE(fs.IsDirectory("c:\\data\\client"));
+  // An empty text names nothing (the working directory is not meant).
+  EXPECT_FALSE(fs.IsDirectory(""));
+  EXPECT_FALSE(fs.Exists(""));
+  EXPECT_FALSE(fs.CanRead(""));
   // Writing under another spelling replaces the existing file, as on Windows.
   WriteWholeFile("C:\\Data\\Client", "new");
   EXPECT_EQ(fs.ReadFile("C:\\data\\CLIENT."), "new");
