@@ -211,10 +211,16 @@ int numsort(std::string_view val1, std::string_view val2);
 // replaced in place, options and sections the dictionary no longer holds
 // dropped, new options flushed at the end of their section, new sections
 // appended); otherwise every key is appended, grouped by the text before its
-// first dot. `sorted`: "" for dictionary order, first character 'n' for
+// first dot. A key whose text after the first dot would not read back as an
+// option name (it holds ":" or "=", or starts a comment, header or
+// continuation line, as for the section "a.b:c" and option "x") is split at
+// the first later dot that reads back instead ("[a.b:c]" then "x=..."). `sorted`: "" for dictionary order, first character 'n' for
 // numsort order, anything else for byte order. Later lines of a value that
 // holds line breaks are written indented, so they read back as continuation
-// lines. `force` has no effect. Errors of `fd` (platform::FileError) reach
+// lines; so is a first line that the option line would change (its first ";"
+// after white space, exactly "\"\"", or a "]" after an option name that
+// starts with "["), after an empty value on the option line.
+// `force` has no effect. Errors of `fd` (platform::FileError) reach
 // the caller; `fd` is neither opened nor closed.
 int WriteConfigFD(platform::WritableFile& fd, const ConfigDict& dict, bool force = false,
                   std::string_view sorted = {});

@@ -33,10 +33,16 @@ class Output {
 
   // "name=value". A value's later lines are indented so that they read back
   // as continuation lines instead of lines of their own (which could
-  // otherwise open sections or options).
+  // otherwise open sections or options). A first line that the reader would
+  // not take as it stands goes to a continuation line too, after an empty
+  // one on the option line: the reader joins them to the same value.
   void OptionLine(std::string_view name, std::string_view value) {
     buffer_.append(name);
     buffer_ += '=';
+    if (FirstLineNeedsItsOwnLine(name, value)) {
+      buffer_.append(kLineEnd);
+      buffer_ += '\t';
+    }
     size_t nl;
     while ((nl = value.find('\n')) != std::string_view::npos) {
       std::string_view first = value.substr(0, nl);
@@ -47,6 +53,20 @@ class Output {
       value.remove_prefix(nl + 1);
     }
     Line(value);
+  }
+
+  // Whether the reader would change the value's first line on the option
+  // line itself: its first ";" follows white space (an inline comment), it
+  // is exactly two double quotes (the empty value), or it holds a "]" after
+  // a name that starts with "[" (the line would be a section header).
+  static bool FirstLineNeedsItsOwnLine(std::string_view name, std::string_view value) {
+    std::string_view first = value.substr(0, value.find('\n'));
+    if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+    if (first == "\"\"") return true;
+    size_t semicolon = first.find(';');
+    if (semicolon != std::string_view::npos && semicolon > 0 && internal::IsSpace(first[semicolon - 1]))
+      return true;
+    return !name.empty() && name.front() == '[' && first.find(']') != std::string_view::npos;
   }
 
   void Flush() {
@@ -105,14 +125,48 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
+// Whether "[name]" reads back as the header of section `name`.
+bool WritesAsHeader(std::string_view name) {
+  return !name.empty() && name.find_first_of("]\n") == std::string_view::npos;
+}
+
+// Whether "name=value" reads back as the option `name`: not a comment, a
+// continuation or a header, and no separator or white space that the reader
+// would cut off.
+bool WritesAsOption(std::string_view name) {
+  if (name.empty() || name.find_first_of(":=\n") != std::string_view::npos) return false;
+  const char first = name.front();
+  if (internal::IsSpace(first) || internal::IsSpace(name.back()) || first == '#' || first == ';')
+    return false;
+  // "[" opens a header line when a "]" follows (OptionLine keeps the value's
+  // "]" off that line).
+  if (first == '[' && name.find(']') != std::string_view::npos) return false;
+  // "rem" followed by white space as the first word makes a comment line.
+  return !(name.size() >= 4 && internal::LowerAscii(first) == 'r' &&
+           internal::LowerAscii(name[1]) == 'e' && internal::LowerAscii(name[2]) == 'm' &&
+           internal::IsSpace(name[3]));
+}
+
+// The dot at which a key is written as section and option: the first one,
+// unless the option after it would not read back as itself (a section name
+// may hold dots, ":" or "=", as in "[a.b:c]"); then the first later dot
+// that gives a header and an option that do. Without such a dot, the first.
+size_t SectionDot(std::string_view key) {
+  const size_t first = key.find('.');
+  for (size_t dot = first; dot != std::string_view::npos; dot = key.find('.', dot + 1))
+    if (WritesAsOption(key.substr(dot + 1)) && WritesAsHeader(key.substr(0, dot))) return dot;
+  return first;
+}
+std::string_view OptionPart(std::string_view key) { return key.substr(SectionDot(key) + 1); }
+std::string_view SectionPart(std::string_view key) { return key.substr(0, SectionDot(key)); }
+
 // The dictionary being written; each entry is written (or counted) once.
 class WorkingCopy {
  public:
   explicit WorkingCopy(const ConfigDict& dict) : items_(dict.items()), done_(items_.size(), false) {
     for (size_t i = 0; i < items_.size(); ++i) {
       std::string_view key = items_[i].first;
-      size_t dot = key.find('.');
-      if (dot != std::string_view::npos) by_section_[key.substr(0, dot)].push_back(i);
+      if (key.find('.') != std::string_view::npos) by_section_[SectionPart(key)].push_back(i);
     }
   }
 
@@ -129,7 +183,7 @@ class WorkingCopy {
     return it->second;
   }
 
-  // Entries whose key has a dot and whose text before the first dot is
+  // Entries whose key has a dot and whose section part (SectionPart) is
   // `section`, in dictionary order.
   const std::vector<size_t>& InSection(std::string_view section) const {
     static const std::vector<size_t> kNoEntries;
@@ -147,8 +201,6 @@ class WorkingCopy {
   std::unordered_map<std::string_view, size_t> positions_;
 };
 
-std::string_view OptionPart(std::string_view key) { return key.substr(key.find('.') + 1); }
-std::string_view SectionPart(std::string_view key) { return key.substr(0, key.find('.')); }
 
 class Writer {
  public:
@@ -182,7 +234,13 @@ class Writer {
         option_flag_ = true;
         while (i < lines.size() && IsContinuationLine(lines[i])) ++i;
         ReplaceOption(*name);
-      }                                                                      // 6: dropped
+      } else {                                                               // 6: dropped
+        // The reader may take the line for an option of its own (a name
+        // with a blank, say): its continuation lines go with it, instead of
+        // joining the value of the option written before it.
+        option_flag_ = false;
+        while (i < lines.size() && IsContinuationLine(lines[i])) ++i;
+      }
     }
   }
 

@@ -241,6 +241,75 @@ std::map<std::string, std::string> AsMap(const ConfigDict& d) {
   return std::map<std::string, std::string>(d.begin(), d.end());
 }
 
+// A section name may hold dots followed by text that cannot start an option
+// line. Its keys are written under the whole section name, so they read back
+// as themselves instead of as another option (or a comment).
+TEST_F(IniWriter, DottedSectionNamesWhoseRestIsNoOptionNameReadBack) {
+  struct Case {
+    const char* header;
+    const char* written;
+  } cases[] = {
+      {"[a.b:c]", "[a.b:c]"}, {"[a.b=c]", "[a.b=c]"}, {"[a. b]", "[a. b]"},
+      {"[a.#b]", "[a.#b]"},   {"[a.;b]", "[a.;b]"},   {"[a.rem b]", "[a.rem b]"},
+      {"[a.[b]", "[a]"},      {"[a.b c]", "[a]"},     {"[a.b.c:d]", "[a.b.c:d]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    const std::string old_text = std::string(c.header) + "\nx=1\n[a]\ny=2\n";
+    const ConfigDict dict = LoadConfigString(old_text);
+    std::string fresh = Fresh(dict);
+    EXPECT_NE(fresh.find(std::string("\r\n") + c.written + "\r\n"), std::string::npos) << fresh;
+    EXPECT_EQ(AsMap(LoadConfigString(fresh)), AsMap(dict)) << fresh;
+    // Merged into a file that has only [a]: not flushed into it.
+    ConfigDict changed = dict;
+    changed.Set("a.y", "3");
+    std::string merged = Merge("[a]\ny=2\n", changed);
+    EXPECT_EQ(AsMap(LoadConfigString(merged)), AsMap(changed)) << merged;
+  }
+}
+
+// A value whose first line the reader would change on the option line (an
+// inline comment after white space, the two double quotes of an empty value,
+// a "]" after a name that starts with "[") is written on a continuation line
+// after an empty option line, and reads back unchanged.
+TEST_F(IniWriter, ValuesThatTheOptionLineWouldChangeGoToAContinuationLine) {
+  struct Case {
+    const char* key;
+    const char* value;
+    std::string written;
+  } cases[] = {
+      {"info.remark", "see notes ; urgent", "remark=\r\n\tsee notes ; urgent\r\n"},
+      {"info.remark", "a;b ;c", "remark=a;b ;c\r\n"},  // only the first ";" counts
+      {"info.remark", ";x", "remark=;x\r\n"},
+      {"info.remark", "\"\"", "remark=\r\n\t\"\"\r\n"},
+      {"info.remark", "x \t; y\nz", "remark=\r\n\tx \t; y\r\n\tz\r\n"},
+      {"info.[x", "y]", "[x=\r\n\ty]\r\n"},
+      {"info.[x", "y", "[x=y\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const ConfigDict dict = Dict({{c.key, c.value}});
+    std::string text = Fresh(dict);
+    EXPECT_EQ(text, "\r\n[info]\r\n" + c.written);
+    EXPECT_EQ(AsMap(LoadConfigString(text)), AsMap(dict)) << text;
+    // The same when the value replaces an old line in place.
+    std::string merged = Merge("[info]\nremark = old\n", Dict({{"info.remark", c.value}}));
+    EXPECT_EQ(LoadConfigString(merged).Get("info.remark"), c.value) << merged;
+  }
+}
+
+// A line that the writer does not take for an option but the reader does
+// (a name with a blank) is dropped with its continuation lines, which would
+// otherwise join the option written before it.
+TEST_F(IniWriter, ContinuationsOfADroppedLineDoNotJoinTheOptionBefore) {
+  const std::string old_text = "[s]\nx=1\nlow freq=4\n 8\ny=2\n";
+  const ConfigDict dict = LoadConfigString(old_text);
+  ASSERT_EQ(dict.Get("s.low freq"), "4\n8");
+  std::string merged = Merge(old_text, dict);
+  EXPECT_EQ(merged, CrLf({"[s]", "x=1", "y=2", "", "[s]", "low freq=4", "\t8"}));
+  EXPECT_EQ(AsMap(LoadConfigString(merged)), AsMap(dict)) << merged;
+}
+
 TEST_F(IniWriter, RoundTripOfFilesThatRead) {
   std::mt19937 rng(2024);
   for (int round = 0; round < 3000; ++round) {
