@@ -339,7 +339,9 @@ std::string UserPrefs::StoredText(const std::string& name) const {
   if (entry == nullptr) throw LookupError("Unknown preference " + name);
   const Value* value = Find(name);
   if (value == nullptr) value = &Get(spaced);
-  auto converter = storage_converters.find(entry->type);
+  // A locked preference is read as text, unconverted; it is written the same
+  // way, or a stored text that fails its type could never be saved again.
+  auto converter = storage_converters.find(entry->locked ? "string" : entry->type);
   std::string text = converter == storage_converters.end()
                          ? TextForm(*value)
                          : TextForm(converter->second(spaced, *value));

@@ -138,6 +138,7 @@ class UserPrefs {
   // --- Storage -------------------------------------------------------------
   // Writes the storage: a file always whole (value_names is then ignored); the
   // registry only the subkeys of value_names, or of `order` when it is empty.
+  // A locked preference is written as its text form, unconverted, as it is read.
   // Throws LookupError for a name of `order` without an allowed-values entry,
   // ValueError for a value that fails its storage converter or holds a line
   // break its type cannot store (the storage is then unchanged), and

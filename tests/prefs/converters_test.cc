@@ -220,6 +220,9 @@ TEST_F(ConverterTables, LockedPreferencesReadUnconverted) {
   });
   EXPECT_EQ(prefs.Get("Count"), T("abc"));
   EXPECT_EQ(prefs.Get("Heading"), T("any text at all"));
+  // ... and written as read: a stored text that fails the type stays savable.
+  prefs.store();
+  EXPECT_NE(drives_.Read("Prefs/locked.nin").find("\r\nCount = abc\r\n"), std::string::npos);
   // Unlocked, the same title row has no converter to read it with.
   drives_.Write("Prefs/title.nin", "Heading = x\r\n");
   try {
