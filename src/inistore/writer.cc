@@ -20,6 +20,17 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr size_t kFlushSize = 64 * 1024;
 
+// Writer's line classes. A header is any line the reader takes as one: the
+// writer's own class ("[" letters, digits, _-.*,(){} and blanks "]") widened,
+// so that a section whose name holds other characters is merged or dropped
+// as a whole instead of being taken for lines of the section before it.
+std::optional<std::string_view> HeaderName(std::string_view line) {
+  if (line.empty() || line[0] != '[') return std::nullopt;
+  size_t close = line.find(']', 1);
+  if (close == std::string_view::npos || close < 2) return std::nullopt;
+  return line.substr(1, close - 1);
+}
+
 // Buffered lines to the caller's stream, each ended with CR LF.
 class Output {
  public:
@@ -57,8 +68,8 @@ class Output {
 
   // Whether the reader would change the value's first line on the option
   // line itself: its first ";" follows white space (an inline comment), it
-  // is exactly two double quotes (the empty value), or it holds a "]" after
-  // a name that starts with "[" (the line would be a section header).
+  // is exactly two double quotes (the empty value), or a "]" in it would make
+  // the line of a name that starts with "[" a section header.
   static bool FirstLineNeedsItsOwnLine(std::string_view name, std::string_view value) {
     std::string_view first = value.substr(0, value.find('\n'));
     if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
@@ -66,7 +77,8 @@ class Output {
     size_t semicolon = first.find(';');
     if (semicolon != std::string_view::npos && semicolon > 0 && internal::IsSpace(first[semicolon - 1]))
       return true;
-    return !name.empty() && name.front() == '[' && first.find(']') != std::string_view::npos;
+    return !name.empty() && name.front() == '[' &&
+           HeaderName(std::string(name) + "=" + std::string(first)).has_value();
   }
 
   void Flush() {
@@ -79,17 +91,6 @@ class Output {
   platform::WritableFile& fd_;
   std::string buffer_;
 };
-
-// Writer's line classes. A header is any line the reader takes as one: the
-// writer's own class ("[" letters, digits, _-.*,(){} and blanks "]") widened,
-// so that a section whose name holds other characters is merged or dropped
-// as a whole instead of being taken for lines of the section before it.
-std::optional<std::string_view> HeaderName(std::string_view line) {
-  if (line.empty() || line[0] != '[') return std::nullopt;
-  size_t close = line.find(']', 1);
-  if (close == std::string_view::npos || close < 2) return std::nullopt;
-  return line.substr(1, close - 1);
-}
 
 bool IsOptionNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -138,9 +139,9 @@ bool WritesAsOption(std::string_view name) {
   const char first = name.front();
   if (internal::IsSpace(first) || internal::IsSpace(name.back()) || first == '#' || first == ';')
     return false;
-  // "[" opens a header line when a "]" follows (OptionLine keeps the value's
-  // "]" off that line).
-  if (first == '[' && name.find(']') != std::string_view::npos) return false;
+  // A name that is a header line by itself (OptionLine keeps the value's "]"
+  // off the line of any other name that starts with "[").
+  if (HeaderName(name)) return false;
   // "rem" followed by white space as the first word makes a comment line.
   return !(name.size() >= 4 && internal::LowerAscii(first) == 'r' &&
            internal::LowerAscii(name[1]) == 'e' && internal::LowerAscii(name[2]) == 'm' &&

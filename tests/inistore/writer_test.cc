@@ -285,6 +285,7 @@ TEST_F(IniWriter, ValuesThatTheOptionLineWouldChangeGoToAContinuationLine) {
       {"info.remark", "x \t; y\nz", "remark=\r\n\tx \t; y\r\n\tz\r\n"},
       {"info.[x", "y]", "[x=\r\n\ty]\r\n"},
       {"info.[x", "y", "[x=y\r\n"},
+      {"info.[]x", "y]", "[]x=y]\r\n"},  // "[]" never opens a header
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
