@@ -64,7 +64,8 @@ TEST(FuzzRegression, InputsThatOnceBrokeSomethingPass) {
   EXPECT_GT(replayed, 0u);
   // Every folder names a target, so that no input is kept without being run.
   for (const auto& e : fs::directory_iterator(kRegressions)) {
-    if (e.is_directory()) EXPECT_TRUE(FindTarget(e.path().filename().string())) << "no fuzz target for " << e.path();
+    if (!e.is_directory()) continue;
+    EXPECT_TRUE(FindTarget(e.path().filename().string())) << "no fuzz target for " << e.path();
   }
 }
 
