@@ -16,9 +16,8 @@ int Measure(const Iteration& iteration, long n) {
   seconds.reserve(static_cast<size_t>(n));
   uint64_t checksum = 0;
   for (long i = 0; i < n; ++i) {
-    if (iteration.prepare) iteration.prepare();
     auto start = std::chrono::steady_clock::now();
-    checksum += iteration.run();
+    checksum += iteration();
     auto stop = std::chrono::steady_clock::now();
     seconds.push_back(std::chrono::duration<double>(stop - start).count());
   }

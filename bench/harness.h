@@ -12,15 +12,8 @@
 
 namespace velmora::bench {
 
-// One timed iteration: `run` returns a checksum of what it produced.
-// `prepare`, when set, runs before each iteration outside the clock (to hand
-// the iteration a fresh copy of an input it consumes, say).
-struct Iteration {
-  template <typename Run>
-  Iteration(Run r, std::function<void()> p = {}) : run(std::move(r)), prepare(std::move(p)) {}
-  std::function<uint64_t()> run;
-  std::function<void()> prepare;
-};
+// One timed iteration; returns a checksum of what it produced.
+using Iteration = std::function<uint64_t()>;
 
 // A task prepares its input untimed (reading files, decoding) and returns
 // the iteration to time. Throws on a failure.

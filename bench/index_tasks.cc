@@ -34,13 +34,13 @@ clients::Edict EdictFor(const std::string& data_path) {
   return edict;
 }
 
-// The decoder takes its bytes over, as `_loadCdict` hands it the bytes it
-// has just read; each iteration gets its own copy before its clock starts.
+// The decoder takes its bytes over (the load hands it those it has just
+// read), so each iteration decodes a copy of the input, made on the clock:
+// the copy costs a few per cent of the decoding, and making it off the
+// clock would leave the allocator's memory warmed for the decoder.
 Iteration Decode(const std::string& input) {
   auto bytes = std::make_shared<const std::string>(ReadInput(input));
-  auto work = std::make_shared<std::string>();
-  return Iteration([work]() -> uint64_t { return Checksum(clients::DecodeClientIndex(std::move(*work))); },
-                   [bytes, work]() { *work = *bytes; });
+  return [bytes]() -> uint64_t { return Checksum(clients::DecodeClientIndex(*bytes)); };
 }
 
 Iteration Load(const std::string& input) {
