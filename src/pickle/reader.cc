@@ -121,9 +121,11 @@ class Reader {
       work.reserve(stack_.size() + objects_.size() + 1);
       for (Item& item : stack_) work.push_back(std::move(item.value));
       for (Item& item : objects_) work.push_back(std::move(item.value));
+      for (Value& value : copied_) work.push_back(std::move(value));
       work.push_back(std::move(result_));
       stack_.clear();
       objects_.clear();
+      copied_.clear();
       Dismantle(std::move(work));
       throw;
     }
@@ -356,7 +358,15 @@ class Reader {
   // twice may later be changed through one handle, so the nesting and self-
   // containment of the result are checked once at the end.
   void PushCopy(const Item& item) {
-    if (IsMutableContainer(item.value)) shared_ = true;
+    if (IsMutableContainer(item.value)) {
+      shared_ = true;
+      // Kept until the end, so that a cycle through it is found (and broken)
+      // even when the stream drops every other handle (POP, a replaced
+      // dictionary value): every cycle passes through a container fetched
+      // again.
+      if (copied_.empty() || copied_.back().ContainerId() != item.value.ContainerId())
+        copied_.push_back(item.value);
+    }
     Charge(PayloadCost(item.value));
     Push(item.value, item.depth);
   }
@@ -633,19 +643,22 @@ class Reader {
     if (shared_ || saw_global_) Validate();
     objects_.clear();
     stack_.clear();
+    copied_.clear();
     return std::move(result_);
   }
 
   // ---- the final check of a stream that shared a list or dictionary ----
 
-  // Walks the result, then whatever else the memo and stack hold, once per
-  // container: refuses a container that holds itself, nesting deeper than
+  // Walks the result, then whatever else the memo and stack hold and every
+  // container fetched again, once per container: refuses a container that
+  // holds itself (also one the stream has dropped), nesting deeper than
   // kMaxNesting, and a GLOBAL left in the result instead of being called.
   void Validate() {
     std::unordered_map<const void*, uint32_t> depth_of;  // kAbsent while on the path
     Walk(result_, true, depth_of);
     for (const Item& item : objects_) Walk(item.value, false, depth_of);
     for (const Item& item : stack_) Walk(item.value, false, depth_of);
+    for (const Value& value : copied_) Walk(value, false, depth_of);
   }
   void Walk(const Value& root, bool in_result, std::unordered_map<const void*, uint32_t>& depth_of) {
     if (!IsContainer(root) || depth_of.count(root.ContainerId())) return;
@@ -703,6 +716,7 @@ class Reader {
   std::vector<size_t> marks_;
   std::vector<MemoSlot> memo_;
   std::vector<Item> objects_;  // memoised objects other than input texts
+  std::vector<Value> copied_;  // lists and dicts fetched again (GET, DUP)
   MemoSlot last_text_;
   size_t last_text_end_ = SIZE_MAX;  // input offset just after that text's opcode
   Value result_;

@@ -239,6 +239,13 @@ TEST(PickleReader, HostileStreamsAreRefusedWithOpcodeAndOffset) {
        "nested deeper than 1000 levels"},
       {"a list that contains itself", "]q\x00h\x00" "a."s, "STOP", 6, "contains itself"},
       {"a dict that contains itself", "}q\x00K\x01h\x00s."s, "STOP", 8, "contains itself"},
+      // Dropped by the stream, they would still hold themselves (and leak).
+      {"a list holding itself, then popped", "]2a0N.", "STOP", 5, "contains itself"},
+      {"a list holding itself, then popped to its MARK", "(]2a1N.", "STOP", 6, "contains itself"},
+      {"a list holding itself, replaced as a dict value", "}K\x01]2asK\x01Ns."s, "STOP", 11,
+       "contains itself"},
+      {"a list holding itself, then a bad opcode", "]2a0\xff"s, "unknown opcode 0xff", 4,
+       "builds plain data only"},
       {"copies beyond 64 times the input", copies, "BINGET", kAnyOffset, "more memory than 64 times"},
       {"a list beyond 64 times the input", wide, "LIST", 1000001, "more memory than 64 times"},
       {"GLOBAL of anything else", "cos\nsystem\n(S'ls'\ntR.", "GLOBAL", 0,
