@@ -20,11 +20,12 @@ case "$seconds" in ''|*[!0-9]*) echo "usage: scripts/fuzz.sh [SECONDS] [TARGET..
 "$root/scripts/deps.sh" --fuzz
 
 build="$root/build-fuzz"
+mkdir -p "$build/logs"
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF >"$build.configure.log" 2>&1 ||
-  { cat "$build.configure.log" >&2; exit 1; }
-nice cmake --build "$build" --target velmora_fuzzers -j2 >"$build.build.log" 2>&1 ||
-  { tail -50 "$build.build.log" >&2; exit 1; }
+  -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF >"$build/logs/configure.log" 2>&1 ||
+  { cat "$build/logs/configure.log" >&2; exit 1; }
+nice cmake --build "$build" --target velmora_fuzzers -j2 >"$build/logs/build.log" 2>&1 ||
+  { tail -50 "$build/logs/build.log" >&2; exit 1; }
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
