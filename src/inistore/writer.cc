@@ -220,7 +220,10 @@ class Writer {
         option_flag_ = false;
         if (current_) FlushSection();
         std::string lower = Lower(*header);
-        if (groups_.Find(lower) != nullptr) {
+        // "[DEFAULT]" is the reader's defaults section, never the section
+        // "default" of a key: the dictionary holds the defaults' values in
+        // every other section already.
+        if (*header != "DEFAULT" && groups_.Find(lower) != nullptr) {
           current_ = std::string(*header);
           current_lower_ = std::move(lower);
           out_.Line(line);

@@ -311,6 +311,18 @@ TEST_F(IniWriter, ContinuationsOfADroppedLineDoNotJoinTheOptionBefore) {
   EXPECT_EQ(AsMap(LoadConfigString(merged)), AsMap(dict)) << merged;
 }
 
+// The defaults section of an old file is never the section "default" of a
+// key (from a section named Default, say): written there, the key would
+// read back as a default of every section instead of as itself.
+TEST_F(IniWriter, TheDefaultsSectionIsNeverAKnownSection) {
+  const std::string old_text = "[DEFAULT]\nd=1\n[s]\ny=3\n";
+  ConfigDict dict = LoadConfigString(old_text);
+  dict.Set("default.z", "9");
+  std::string merged = Merge(old_text, dict);
+  EXPECT_EQ(merged, CrLf({"[s]", "y=3", "", "[s]", "d=1", "", "[default]", "z=9"}));
+  EXPECT_EQ(AsMap(LoadConfigString(merged)), AsMap(dict)) << merged;
+}
+
 TEST_F(IniWriter, RoundTripOfFilesThatRead) {
   std::mt19937 rng(2024);
   for (int round = 0; round < 3000; ++round) {
