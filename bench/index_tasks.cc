@@ -15,8 +15,8 @@ namespace {
 
 uint64_t Checksum(const clients::ClientIndex& index) {
   uint64_t h = index.size();
-  for (const auto& [code, record] : index)
-    h = Fold(h, code.size() + record.full.size() * 7 + record.guid.size() * 13 + record.plist.size());
+  for (const clients::ClientIndex::Entry& e : index)
+    h = Fold(h, e.code().size() + e.full().size() * 7 + e.guid().size() * 13 + e.plist().size());
   return h;
 }
 
@@ -34,13 +34,11 @@ clients::Edict EdictFor(const std::string& data_path) {
   return edict;
 }
 
-// The decoder takes its bytes over (the load hands it those it has just
-// read), so each iteration decodes a copy of the input, made on the clock:
-// the copy costs a few per cent of the decoding, and making it off the
-// clock would leave the allocator's memory warmed for the decoder.
+// The decoded index shares the bytes it was decoded from and views its
+// texts in place, so decoding in-memory bytes copies none of them.
 Iteration Decode(const std::string& input) {
   auto bytes = std::make_shared<const std::string>(ReadInput(input));
-  return [bytes]() -> uint64_t { return Checksum(clients::DecodeClientIndex(*bytes)); };
+  return [bytes]() -> uint64_t { return Checksum(clients::DecodeClientIndex(bytes)); };
 }
 
 Iteration Load(const std::string& input) {

@@ -3,18 +3,30 @@
 // one; and its conversion to and from the Value that the file's pickle holds
 // (a dict of byte-string keys and 4-tuples of three byte strings and a list
 // of byte strings).
+//
+// The index of a large practice holds 100,000 clients and is read on every
+// start of the chooser, so it is kept as the compact table the index file
+// decodes into (pickle/index_table.h): every text in one buffer, and entries
+// that are views into it rather than a few heap objects per client.
+//
+//   for (const ClientIndex::Entry& e : index) Show(e.code(), e.full());
+//   if (std::optional<ClientRecord> r = index.Find("jdoe")) Use(r->guid);
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "common/value.h"
+#include "pickle/index_table.h"
 
 namespace velmora::clients {
 
+// One client's record, owning its texts: what a scan builds and Find gives.
 struct ClientRecord {
   std::string id;    // client.clientid, letter case as in the file
   std::string full;  // client.fullname, unmasked
@@ -25,48 +37,111 @@ struct ClientRecord {
 
 class ClientIndex {
  public:
-  using Item = std::pair<std::string, ClientRecord>;
+  // The protocol classes of one entry, viewed in place.
+  class ClassCodes {
+   public:
+    class iterator {
+     public:
+      using iterator_category = std::forward_iterator_tag;
+      using value_type = std::string_view;
+      using difference_type = std::ptrdiff_t;
+      using pointer = void;
+      using reference = std::string_view;
+      iterator() = default;
+      std::string_view operator*() const { return table_->ClassCode(entry_, k_); }
+      iterator& operator++() { ++k_; return *this; }
+      iterator operator++(int) { iterator old = *this; ++k_; return old; }
+      bool operator==(const iterator& other) const { return k_ == other.k_; }
+
+     private:
+      friend class ClassCodes;
+      iterator(const pickle::IndexTable* table, size_t entry, size_t k)
+          : table_(table), entry_(entry), k_(k) {}
+      const pickle::IndexTable* table_ = nullptr;
+      size_t entry_ = 0, k_ = 0;
+    };
+    size_t size() const { return table_->ClassCount(entry_); }
+    bool empty() const { return size() == 0; }
+    std::string_view operator[](size_t k) const { return table_->ClassCode(entry_, k); }
+    iterator begin() const { return {table_, entry_, 0}; }
+    iterator end() const { return {table_, entry_, size()}; }
+    bool Contains(std::string_view code) const;
+
+   private:
+    friend class ClientIndex;
+    ClassCodes(const pickle::IndexTable* table, size_t entry) : table_(table), entry_(entry) {}
+    const pickle::IndexTable* table_;
+    size_t entry_;
+  };
+
+  // One entry, viewed in place: valid while the index lives unchanged.
+  class Entry {
+   public:
+    std::string_view code() const { return table_->Key(i_); }
+    std::string_view id() const { return table_->Id(i_); }
+    std::string_view full() const { return table_->Full(i_); }
+    std::string_view guid() const { return table_->Guid(i_); }
+    ClassCodes plist() const { return {table_, i_}; }
+    ClientRecord record() const;  // a copy
+
+   private:
+    friend class ClientIndex;
+    Entry(const pickle::IndexTable* table, size_t i) : table_(table), i_(i) {}
+    const pickle::IndexTable* table_;
+    size_t i_;
+  };
+
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Entry;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Entry;
+    iterator() = default;
+    Entry operator*() const { return {table_, i_}; }
+    iterator& operator++() { ++i_; return *this; }
+    iterator operator++(int) { iterator old = *this; ++i_; return old; }
+    bool operator==(const iterator& other) const { return i_ == other.i_; }
+
+   private:
+    friend class ClientIndex;
+    iterator(const pickle::IndexTable* table, size_t i) : table_(table), i_(i) {}
+    const pickle::IndexTable* table_ = nullptr;
+    size_t i_ = 0;
+  };
+
+  ClientIndex() = default;
+  explicit ClientIndex(pickle::IndexTable table) : table_(std::move(table)) {}
 
   // Stores `record` under `code`; an existing entry is replaced in place (it
   // keeps its position), as in a Python dictionary.
-  void Set(std::string code, ClientRecord record);
-  // The record stored under `code` (exact bytes), or nullptr.
-  const ClientRecord* Find(std::string_view code) const;
-  void Reserve(size_t n);
+  void Set(std::string_view code, const ClientRecord& record);
+  // A copy of the record stored under `code` (exact bytes), or nothing.
+  std::optional<ClientRecord> Find(std::string_view code) const;
 
-  size_t size() const { return items_.size(); }
-  bool empty() const { return items_.empty(); }
-  const std::vector<Item>& items() const { return items_; }
-  auto begin() const { return items_.begin(); }
-  auto end() const { return items_.end(); }
+  size_t size() const { return table_.size(); }
+  bool empty() const { return table_.empty(); }
+  Entry operator[](size_t i) const { return {&table_, i}; }
+  iterator begin() const { return {&table_, 0}; }
+  iterator end() const { return {&table_, size()}; }
+  const pickle::IndexTable& table() const { return table_; }
   // Same entries in the same order.
-  bool operator==(const ClientIndex& other) const { return items_ == other.items_; }
+  bool operator==(const ClientIndex& other) const;
 
  private:
-  friend ClientIndex DecodeClientIndex(std::string bytes);
-  // Position of `code` (whose hash is `hash`) in items_, or items_.size().
-  size_t Position(std::string_view code, uint32_t hash) const;
-  // Appends an entry whose code is not in the index yet.
-  void Append(std::string code, ClientRecord record, uint32_t hash);
-  // Makes slots_ cover every entry, with room to grow.
-  void Rehash(size_t slot_count) const;
-
-  std::vector<Item> items_;
-  // Open addressing over items_: (32-bit hash << 32) | (position + 1), 0 for
-  // a free slot, so that a probe rarely touches an entry. A client index
-  // holds tens of thousands of entries, and a map of its own key copies
-  // would double the allocations of loading one. Built on the first lookup:
-  // an index read from its file is mostly listed, not searched.
-  mutable std::vector<uint64_t> slots_;
+  pickle::IndexTable table_;
 };
 
 // The index file's bytes (pickle protocol 1, the form pickle::EncodeIndex
 // writes) for `index`. Throws pickle::EncodeError only for a text of 4 GB.
 std::string EncodeClientIndex(const ClientIndex& index);
 
-// The index held by an index file's bytes, read through the compact table
-// of pickle/index_table.h. Throws pickle::DecodeError (naming opcode and
-// offset, or the entry) for a stream that is not a client index.
+// The index held by an index file's bytes. Throws pickle::DecodeError
+// (naming opcode and offset, or the entry) for a stream that is not a
+// client index.
+// The index keeps `bytes` (shared) and views its texts in place.
+ClientIndex DecodeClientIndex(std::shared_ptr<const std::string> bytes);
 ClientIndex DecodeClientIndex(std::string bytes);
 
 // The Value form that pickle::EncodeIndex writes: every text a byte string.

@@ -68,24 +68,24 @@ std::vector<ClientLine> MakeClientLines(const BusyFactory& root, int protoflag,
   ClientIndex index = ListedIndex(root, pathn, shamselect);
   const std::string mode = SettingsMode(localedict(), kListModeSetting);
   // 3. The order of _igsort, with each lower-cased key made once.
-  std::vector<std::pair<std::string, const ClientRecord*>> sorted;
+  std::vector<std::pair<std::string, size_t>> sorted;
   sorted.reserve(index.size());
-  for (const auto& [code, record] : index) sorted.emplace_back(AsciiLower(code), &record);
+  for (size_t i = 0; i < index.size(); ++i) sorted.emplace_back(AsciiLower(index[i].code()), i);
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   // 4-5.
   std::vector<ClientLine> lines;
   lines.reserve(sorted.size());
-  for (const auto& [key, record_ptr] : sorted) {
-    const ClientRecord& record = *record_ptr;
-    std::string ln = _makecname(record.id, HIPAAstring(record.full, record.guid, mode));
+  for (const auto& [key, at] : sorted) {
+    const ClientIndex::Entry record = index[at];
+    std::string ln = _makecname(record.id(), HIPAAstring(record.full(), record.guid(), mode));
     if (!protoflag) {
-      lines.push_back({std::move(ln), record.id, {}});
+      lines.push_back({std::move(ln), std::string(record.id()), {}});
       continue;
     }
     for (std::string_view code : vals)
-      if (std::find(record.plist.begin(), record.plist.end(), code) != record.plist.end())
-        lines.push_back({_makecline(code, ln), record.id, std::string(code)});
+      if (record.plist().Contains(code))
+        lines.push_back({_makecline(code, ln), std::string(record.id()), std::string(code)});
   }
   return lines;
 }

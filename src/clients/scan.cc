@@ -123,8 +123,7 @@ class Scanner {
                                                   std::string(kStagesPattern)).empty();
       if (used) record.plist.emplace_back(cls);
     }
-    std::string code = record.id;
-    result_.index.Set(std::move(code), std::move(record));
+    result_.index.Set(record.id, record);
   }
 
   ScanResult Take() { return std::move(result_); }

@@ -101,9 +101,9 @@ void IndexTable::SetRecord(const Record& record, uint32_t hash) {
 }
 
 IndexTable::Span IndexTable::Keep(std::string_view text) {
-  if (texts_.size() + text.size() > UINT32_MAX)
+  if (base_.size() + texts_.size() + text.size() > UINT32_MAX)
     throw DecodeError("client index texts exceed 4 GB", "", SIZE_MAX);
-  Span span{static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(text.size())};
+  Span span{static_cast<uint32_t>(base_.size() + texts_.size()), static_cast<uint32_t>(text.size())};
   texts_ += text;
   return span;
 }
@@ -175,9 +175,9 @@ class FastIndexReader {
  public:
   explicit FastIndexReader(IndexTable& table)
       : table_(table),
-        begin_(reinterpret_cast<const unsigned char*>(table.texts_.data())),
+        begin_(reinterpret_cast<const unsigned char*>(table.base_.data())),
         p_(begin_),
-        end_(begin_ + table.texts_.size()) {}
+        end_(begin_ + table.base_.size()) {}
 
   // Reads the whole stream into the table; false when it is not of the
   // expected form (the table is then incomplete).
@@ -340,17 +340,21 @@ class FastIndexReader {
   std::vector<uint32_t> memo_;
 };
 
-IndexTable DecodeIndex(std::string bytes) {
-  if (bytes.size() >= UINT32_MAX - 2)
-    throw DecodeError("client index of " + std::to_string(bytes.size()) + " bytes is too large", "",
+IndexTable DecodeIndex(std::shared_ptr<const std::string> bytes) {
+  if (bytes->size() >= UINT32_MAX - 2)
+    throw DecodeError("client index of " + std::to_string(bytes->size()) + " bytes is too large", "",
                       SIZE_MAX);
   {
     IndexTable table;
-    table.texts_ = std::move(bytes);
+    table.stream_ = bytes;
+    table.base_ = *bytes;
     if (FastIndexReader(table).Run()) return table;
-    bytes = std::move(table.texts_);
   }
-  return IndexTable::FromValue(Decode(bytes));
+  return IndexTable::FromValue(Decode(*bytes));
+}
+
+IndexTable DecodeIndex(std::string bytes) {
+  return DecodeIndex(std::make_shared<const std::string>(std::move(bytes)));
 }
 
 }  // namespace velmora::pickle

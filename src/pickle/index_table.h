@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,7 +61,7 @@ class IndexTable {
 
  private:
   friend class FastIndexReader;
-  friend IndexTable DecodeIndex(std::string bytes);
+  friend IndexTable DecodeIndex(std::shared_ptr<const std::string> bytes);
   struct Span {
     uint32_t offset = 0;
     uint32_t length = 0;
@@ -70,9 +71,13 @@ class IndexTable {
     uint32_t first_class = 0;
     uint32_t class_count = 0;
   };
-  std::string_view View(Span s) const { return std::string_view(texts_).substr(s.offset, s.length); }
+  // Offsets below stream_'s size are into the stream, the others into texts_.
+  std::string_view View(Span s) const {
+    return s.offset < base_.size() ? base_.substr(s.offset, s.length)
+                                   : std::string_view(texts_).substr(s.offset - base_.size(), s.length);
+  }
   Span Keep(std::string_view text);  // appends to texts_
-  // Stores a record whose texts already lie in texts_.
+  // Stores a record whose texts already lie in the stream or texts_.
   void SetRecord(const Record& record);
   void SetRecord(const Record& record, uint32_t key_hash);
   void PrefetchSlot(uint32_t key_hash);
@@ -80,7 +85,10 @@ class IndexTable {
   void GrowIndex();
   void ReserveIndex(size_t entries);
 
-  std::string texts_;  // every text; the stream itself when read by the fast path
+  // The stream that the fast path read: its texts are used where they lie.
+  std::shared_ptr<const std::string> stream_;
+  std::string_view base_;  // *stream_, or empty
+  std::string texts_;      // the texts stored by Set
   std::vector<Record> records_;
   std::vector<Span> classes_;
   // Open-addressing index of keys: (32-bit hash << 32) | (position + 1).
@@ -92,6 +100,8 @@ class IndexTable {
 // any other stream goes through Decode and FromValue. Throws DecodeError for
 // every stream Decode refuses and for a decoded object that is not a client
 // index.
+// The table keeps `bytes` (shared) and views its texts in place.
+IndexTable DecodeIndex(std::shared_ptr<const std::string> bytes);
 IndexTable DecodeIndex(std::string bytes);
 
 // EncodeIndex (pickle.h) of a table: the same bytes as for its ToValue().

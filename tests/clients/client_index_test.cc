@@ -17,17 +17,18 @@ TEST(ClientIndex, SetReplacesInPlaceAndFindsAfterGrowth) {
   }
   index.Set("c17", {"c17", "again", "G", {"AT"}});
   ASSERT_EQ(index.size(), 5000u);
-  EXPECT_EQ(index.items()[17].first, "c17");
-  EXPECT_EQ(index.items()[17].second.full, "again");
+  EXPECT_EQ(index[17].code(), "c17");
+  EXPECT_EQ(index[17].full(), "again");
+  EXPECT_EQ(index[17].plist()[0], "AT");
   for (int i = 0; i < 5000; i += 499) {
     SCOPED_TRACE(i);
-    const ClientRecord* r = index.Find("c" + std::to_string(i));
+    std::optional<ClientRecord> r = index.Find("c" + std::to_string(i));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->id, "c" + std::to_string(i));
   }
-  EXPECT_EQ(index.Find("c5000"), nullptr);
-  EXPECT_EQ(index.Find(""), nullptr);
-  EXPECT_EQ(ClientIndex().Find("x"), nullptr);
+  EXPECT_EQ(index.Find("c5000"), std::nullopt);
+  EXPECT_EQ(index.Find(""), std::nullopt);
+  EXPECT_EQ(ClientIndex().Find("x"), std::nullopt);
 }
 
 TEST(ClientIndex, ValueFormRoundTripsThroughTheIndexWriter) {

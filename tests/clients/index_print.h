@@ -16,9 +16,9 @@ inline void PrintTo(const ClientRecord& r, std::ostream* os) {
 inline void PrintTo(const ClientIndex& index, std::ostream* os) {
   *os << "{";
   bool first = true;
-  for (const auto& [code, record] : index) {
-    *os << (first ? "" : ", ") << code << ": ";
-    PrintTo(record, os);
+  for (const ClientIndex::Entry& e : index) {
+    *os << (first ? "" : ", ") << e.code() << ": ";
+    PrintTo(e.record(), os);
     first = false;
   }
   *os << "}";

@@ -145,10 +145,10 @@ TEST_F(StoreFaults, GuidBackFillLeavesOldOrCompleteFiles) {
              if (index != "stale index bytes") {
                ClientIndex decoded = IndexFromValue(pickle::Decode(index));
                ASSERT_TRUE(guid);
-               if (const ClientRecord* r = decoded.Find("jdoe")) {
+               if (std::optional<ClientRecord> r = decoded.Find("jdoe")) {
                  EXPECT_EQ(r->guid, *guid);
                }
-               if (const ClientRecord* r = decoded.Find("other")) {
+               if (std::optional<ClientRecord> r = decoded.Find("other")) {
                  EXPECT_EQ(r->guid, kGuid);
                }
                EXPECT_LE(decoded.size(), 2u);
@@ -202,9 +202,10 @@ TEST_F(StoreFaults, IndexRebuildOfAnUndecodableIndexLeavesOldOrNewIndex) {
                return;
              }
              ClientIndex decoded = IndexFromValue(pickle::Decode(now));
-             for (const auto& [code, record] : decoded) {
-               const ClientRecord* want = expected.Find(code);
-               ASSERT_TRUE(want) << code;
+             for (const ClientIndex::Entry& e : decoded) {
+               std::optional<ClientRecord> want = expected.Find(e.code());
+               ASSERT_TRUE(want) << e.code();
+               const ClientRecord record = e.record();
                EXPECT_EQ(record.id, want->id);
                EXPECT_EQ(record.full, want->full);
                EXPECT_EQ(record.guid, want->guid);

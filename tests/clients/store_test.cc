@@ -40,7 +40,7 @@ std::string ClientText(const std::string& id, const std::string& full,
 
 std::vector<std::string> Codes(const ClientIndex& index) {
   std::vector<std::string> codes;
-  for (const auto& [code, record] : index) codes.push_back(code);
+  for (const ClientIndex::Entry& e : index) codes.emplace_back(e.code());
   return codes;
 }
 
@@ -378,7 +378,7 @@ int FirstListingCalls(int n) {
   Edict edict = EdictFor("C:\\Data");
   ClientIndex index = _loadCdict({}, edict);
   EXPECT_EQ(index.size(), static_cast<size_t>(n));
-  for (const auto& [code, record] : index) EXPECT_TRUE(IsCompressedGuid(record.guid)) << code;
+  for (const ClientIndex::Entry& e : index) EXPECT_TRUE(IsCompressedGuid(std::string(e.guid()))) << e.code();
   EXPECT_EQ(IndexFromValue(pickle::Decode(drives.Read("Data/Clients.index"))), index);
   return counter.calls();
 }

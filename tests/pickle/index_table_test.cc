@@ -90,16 +90,25 @@ TEST(PickleIndexTable, ReadsTheUsualFormsLikeTheGeneralReader) {
 }
 
 TEST(PickleIndexTable, SetAppendsOrReplacesInPlaceAndSurvivesCopies) {
-  IndexTable table = DecodeIndex("}.");
+  IndexTable decoded;
+  decoded.Set("s0", "id", "stream full", "guid", {"EXP"});
+  decoded.Set("s1", "id1", "other", "guid1", {});
+  // Texts of the decoded stream are viewed in place, later ones kept aside.
+  IndexTable table = DecodeIndex(EncodeIndex(decoded));
   for (int i = 0; i < 100; ++i) table.Set("k" + std::to_string(i), "id", "full", "guid", {"SMR"});
   table.Set("k5", "id5", "new", "g", {"AT", "EXP"});
+  table.Set("s1", "id1", "replaced", "g", {"SMR"});
   IndexTable copy = table;  // texts are held by offset: a copy stays valid
   table = IndexTable();
-  ASSERT_EQ(copy.size(), 100u);
-  EXPECT_EQ(copy.Key(5), "k5");
-  EXPECT_EQ(copy.Full(5), "new");
-  EXPECT_EQ(copy.ClassCode(5, 1), "EXP");
-  EXPECT_EQ(copy.Find("k99"), 99u);
+  ASSERT_EQ(copy.size(), 102u);
+  EXPECT_EQ(copy.Full(0), "stream full");
+  EXPECT_EQ(copy.ClassCode(0, 0), "EXP");
+  EXPECT_EQ(copy.Full(1), "replaced");
+  EXPECT_EQ(copy.Key(7), "k5");
+  EXPECT_EQ(copy.Full(7), "new");
+  EXPECT_EQ(copy.ClassCode(7, 1), "EXP");
+  EXPECT_EQ(copy.Find("k99"), 101u);
+  EXPECT_EQ(copy.Find("s0"), 0u);
   EXPECT_EQ(Decode(EncodeIndex(copy)), copy.ToValue());
 }
 

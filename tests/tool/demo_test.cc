@@ -57,9 +57,9 @@ TEST(DemoTest, AnInstallationTheToolCanWorkOn) {
   EXPECT_EQ(live.size(), 12u);
   EXPECT_EQ(clients::ShamClientList({}, edict).size(), 1u);
   int directories = 0, short_lists = 0, with_format = 0;
-  for (const auto& [code, record] : live) {
-    for (const std::string& pclass : record.plist) {
-      std::string pdir = "C:\\Velmora\\CLIENTS\\" + record.id + "\\" + pclass;
+  for (const clients::ClientIndex::Entry& e : live) {
+    for (std::string_view pclass : e.plist()) {
+      std::string pdir = "C:\\Velmora\\CLIENTS\\" + std::string(e.id()) + "\\" + std::string(pclass);
       std::string layout = *ini::LoadConfig(pdir + "\\lastlayout.ini").Get("layout.layout");
       ConfigDict ls = ini::LoadConfig(pdir + "\\lastset." + layout);
       if (!StageFormat(pdir + "\\stages." + layout).empty()) ++with_format;
