@@ -1,5 +1,6 @@
 #include "prefs/user_prefs.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "common/text.h"
@@ -123,8 +124,7 @@ void UserPrefs::Construct(const UserPrefsClass& klass, const UserPrefsArgs& args
             Given(args.withorder) ? args.withorder : klass.order,
             Given(args.withenumValues) ? args.withenumValues : klass.enumValues,
             Given(args.withdeprecated) ? args.withdeprecated : klass.deprecated);
-  // 3. Every name with its default, nothing written.
-  for (const auto& [name, entry] : allowed_) SetHeld(name, entry.default_value);
+  // 3. Every name with its default, nothing written: initializeDefaults below.
   // 4. Storage name; a file named like the registry marker selects the registry.
   storage_name_ = args.filename.empty() ? getPrefsStorageName() : args.filename;
   if (storage_name_ == registry_marker_ && registry_key_name_.empty())
@@ -139,17 +139,39 @@ void UserPrefs::SetSchema(const Value& allowed, const Value& order, const Value&
                           const Value& deprecated) {
   allowed_values_ = allowed.IsNull() ? Value::NewDict() : allowed;
   if (!allowed_values_.IsDict()) throw Error("allowed values must be a dictionary");
-  for (const auto& [key, entry] : allowed_values_.Dict().items()) {
-    std::string name = NameText(key);
-    if (allowed_index_.count(name)) continue;  // a byte and a Unicode key of one name
-    allowed_index_.emplace(name, allowed_.size());
-    allowed_.emplace_back(name, TakeEntryApart(name, entry));
+  const auto& entries = allowed_values_.Dict().items();
+  // A byte and a Unicode key of one name: the first one counts.
+  std::vector<std::pair<std::string, size_t>> names;
+  names.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) names.emplace_back(NameText(entries[i].first), i);
+  std::vector<size_t> by_name(names.size());
+  for (size_t i = 0; i < by_name.size(); ++i) by_name[i] = i;
+  std::stable_sort(by_name.begin(), by_name.end(),
+                   [&](size_t x, size_t y) { return names[x].first < names[y].first; });
+  std::vector<bool> repeated(names.size(), false);
+  for (size_t k = 1; k < by_name.size(); ++k)
+    if (names[by_name[k]].first == names[by_name[k - 1]].first) repeated[by_name[k]] = true;
+  allowed_.reserve(names.size());  // never grows later: allowed_index_ views its names
+  for (auto& [name, i] : names) {
+    if (repeated[i]) continue;
+    AllowedEntry entry = TakeEntryApart(name, entries[i].second);
+    allowed_.emplace_back(std::move(name), std::move(entry));
   }
+  allowed_index_.reserve(allowed_.size());
+  for (size_t i = 0; i < allowed_.size(); ++i) allowed_index_.emplace_back(allowed_[i].first, i);
+  std::sort(allowed_index_.begin(), allowed_index_.end());
+
   order_ = NamesOf(order, "order");
   enum_values_ = enums.IsNull() ? Value::NewDict() : enums;
   if (!enum_values_.IsDict()) throw Error("enumerations must be a dictionary");
+  enum_index_.reserve(enum_values_.Dict().size());
   for (const auto& [key, entries] : enum_values_.Dict().items())
-    enum_index_.emplace(NameText(key), entries);
+    enum_index_.emplace_back(NameText(key), entries);
+  std::stable_sort(enum_index_.begin(), enum_index_.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  enum_index_.erase(std::unique(enum_index_.begin(), enum_index_.end(),
+                                [](const auto& x, const auto& y) { return x.first == y.first; }),
+                    enum_index_.end());
   deprecated_ = NamesOf(deprecated, "deprecated names");
   deprecated_set_.insert(deprecated_.begin(), deprecated_.end());
 }
@@ -183,21 +205,30 @@ void UserPrefs::BuildConverters() {
   };
 }
 
+size_t UserPrefs::AllowedPosition(std::string_view name) const {
+  auto it = std::lower_bound(allowed_index_.begin(), allowed_index_.end(), name,
+                             [](const auto& entry, std::string_view n) { return entry.first < n; });
+  return it != allowed_index_.end() && it->first == name ? it->second : allowed_.size();
+}
+
 const AllowedEntry* UserPrefs::Entry(std::string_view name) const {
-  auto it = allowed_index_.find(name);
-  return it == allowed_index_.end() ? nullptr : &allowed_[it->second].second;
+  size_t at = AllowedPosition(name);
+  return at < allowed_.size() ? &allowed_[at].second : nullptr;
 }
 
 const Value* UserPrefs::EnumEntries(const std::string& name) const {
-  auto it = enum_index_.find(name);
-  return it == enum_index_.end() ? nullptr : &it->second;
+  auto it = std::lower_bound(enum_index_.begin(), enum_index_.end(), name,
+                             [](const auto& entry, const std::string& n) { return entry.first < n; });
+  return it != enum_index_.end() && it->first == name ? &it->second : nullptr;
 }
 
 // --- Dictionary operations ----------------------------------------------
 
 const Value* UserPrefs::Find(std::string_view name) const {
-  auto it = item_index_.find(name);
-  return it == item_index_.end() ? nullptr : &items_[it->second].second;
+  if (size_t at = AllowedPosition(name); at < allowed_.size())
+    return at < items_.size() ? &items_[at].second : nullptr;
+  auto it = other_index_.find(name);
+  return it == other_index_.end() ? nullptr : &items_[it->second].second;
 }
 
 const Value& UserPrefs::Get(std::string_view name) const {
@@ -207,12 +238,21 @@ const Value& UserPrefs::Get(std::string_view name) const {
 }
 
 void UserPrefs::SetHeld(const std::string& name, Value value) {
-  auto it = item_index_.find(name);
-  if (it != item_index_.end()) {
+  if (size_t at = AllowedPosition(name); at < allowed_.size()) {
+    if (at < items_.size()) {
+      items_[at].second = std::move(value);
+      return;
+    }
+    // The constructor holds every allowed name, in order, before any other.
+    items_.emplace_back(name, std::move(value));
+    return;
+  }
+  auto it = other_index_.find(name);
+  if (it != other_index_.end()) {
     items_[it->second].second = std::move(value);
     return;
   }
-  item_index_.emplace(name, items_.size());
+  other_index_.emplace(name, items_.size());
   items_.emplace_back(name, std::move(value));
 }
 
@@ -316,7 +356,7 @@ void UserPrefs::ReadFile() {
         value += next;
       }
     }
-    SetHeld(name, convert_on_read(name, Value::Text(value)));
+    SetHeld(name, convert_on_read(name, Value::Text(std::move(value))));
     read_flag_ = true;
   }
 }

@@ -209,6 +209,8 @@ class UserPrefs {
   void SetSchema(const Value& allowed, const Value& order, const Value& enums,
                  const Value& deprecated);
   void SetHeld(const std::string& name, Value value);
+  // Position of `name` in allowed_, or allowed_.size().
+  size_t AllowedPosition(std::string_view name) const;
   void ReadFile();
   void ReadRegistry();
   void WriteFile();
@@ -224,12 +226,16 @@ class UserPrefs {
   std::vector<std::string> order_;
   std::vector<std::string> deprecated_;
   std::set<std::string, std::less<>> deprecated_set_;
+  // A page holds a dozen names and a store is built for every page read, so
+  // the lookups are sorted vectors (one allocation each) rather than maps.
   std::vector<std::pair<std::string, AllowedEntry>> allowed_;
-  std::map<std::string, size_t, std::less<>> allowed_index_;
-  std::map<std::string, Value, std::less<>> enum_index_;
+  std::vector<std::pair<std::string_view, size_t>> allowed_index_;  // sorted; views into allowed_
+  std::vector<std::pair<std::string, Value>> enum_index_;           // sorted by name
 
+  // The names of allowed_ come first, at their positions there (the
+  // constructor holds them all in that order); other names set follow.
   std::vector<Item> items_;
-  std::map<std::string, size_t, std::less<>> item_index_;
+  std::map<std::string, size_t, std::less<>> other_index_;
 
   std::string storage_name_;
   bool read_flag_ = false;
