@@ -45,6 +45,7 @@ using namespace internal;
 // A stack or memo entry: the object and how deeply its containers nest
 // (0 for scalars). The memo marks an empty slot with kAbsent.
 struct Item {
+  Item(Value&& v, uint32_t d) : value(std::move(v)), depth(d) {}
   Value value;
   uint32_t depth = 0;
 };
@@ -191,17 +192,19 @@ class Reader {
   // ---- stack ----
 
   size_t Fence() const { return marks_.empty() ? 0 : marks_.back(); }
-  void Push(Value value, uint32_t depth) {
+  // Values are taken by reference and moved once, into their stack slot: a
+  // Value's move visits its variant twice (move, then reset of the source).
+  void Push(Value&& value, uint32_t depth) {
     if (stack_.size() == stack_.capacity()) Reserve(stack_, 1);
-    stack_.push_back(Item{std::move(value), depth});
+    stack_.emplace_back(std::move(value), depth);
   }
   // Pushes a newly made scalar, charging its text (slots are charged as the
   // stack grows).
-  void PushNew(Value value) {
+  void PushNew(Value&& value) {
     Charge(PayloadCost(value));
     Push(std::move(value), 0);
   }
-  void PushContainer(Value value, uint32_t depth, size_t cost) {
+  void PushContainer(Value&& value, uint32_t depth, size_t cost) {
     CheckDepth(depth);
     Charge(cost);
     Push(std::move(value), depth);
@@ -368,7 +371,7 @@ class Reader {
         copied_.push_back(item.value);
     }
     Charge(PayloadCost(item.value));
-    Push(item.value, item.depth);
+    Push(Value(item.value), item.depth);
   }
   uint64_t LineIndex() {
     std::string_view line = Line();
@@ -470,10 +473,10 @@ class Reader {
     bool builtins = module == "__builtin__" || module == "builtins";
     if (module == "_codecs" && name == "encode") {
       saw_global_ = true;
-      Push(encode_marker_, 1);
+      Push(Value(encode_marker_), 1);
     } else if (builtins && name == "bytes") {
       saw_global_ = true;
-      Push(bytes_marker_, 1);
+      Push(Value(bytes_marker_), 1);
     } else {
       Fail("refused '" + DisplayText(module.substr(0, 80)) + " " + DisplayText(name.substr(0, 80)) +
            "': the reader imports nothing");

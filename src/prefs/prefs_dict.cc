@@ -173,7 +173,8 @@ std::optional<Value> PrefsDict(const PrefsDictArgs& args) {
     ApplyLimitations(page, args.limitations);
     if (args.allowextra != 0) AppendExtras(page);
     UserPrefs store(StoreArgs(prefdir + page.file_name, page, StoreReporter()));
-    for (const auto& [name, value] : store.Items()) result.DictSet(ResultKey(name, bridge), value);
+    DictData& merged = result.MutableDict();
+    for (const auto& [name, value] : store.Items()) merged.Set(ResultKey(name, bridge), value);
   }
 
   // 4. The transfer into the device page's file.

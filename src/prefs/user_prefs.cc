@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "common/text.h"
 #include "platform/file_system.h"
@@ -103,6 +104,38 @@ class StoreOnChangeSuspended {
 };
 
 }  // namespace
+
+ConverterTable::ConverterTable(std::initializer_list<value_type> entries) {
+  entries_.reserve(entries.size());
+  for (const value_type& entry : entries) (*this)[entry.first] = entry.second;
+}
+
+ConverterTable::iterator ConverterTable::find(std::string_view type) {
+  return std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == type; });
+}
+
+ConverterTable::const_iterator ConverterTable::find(std::string_view type) const {
+  return std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == type; });
+}
+
+const Converter& ConverterTable::at(std::string_view type) const {
+  auto it = find(type);
+  if (it == end()) throw std::out_of_range("no converter for the type " + std::string(type));
+  return it->second;
+}
+
+Converter& ConverterTable::operator[](std::string_view type) {
+  auto it = find(type);
+  if (it != end()) return it->second;
+  return entries_.emplace_back(std::string(type), Converter()).second;
+}
+
+bool ConverterTable::erase(std::string_view type) {
+  auto it = find(type);
+  if (it == end()) return false;
+  entries_.erase(it);
+  return true;
+}
 
 UserPrefs::UserPrefs(const UserPrefsArgs& args) { Construct(UserPrefsClass{}, args); }
 

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -50,6 +51,36 @@ using Reporter = std::function<void(const Value& value_as_read, const std::strin
 // A converter of one type: (preference name, value) -> converted value.
 // Throws ValueError when the value fails the type.
 using Converter = std::function<Value(const std::string& name, const Value& value)>;
+
+// Type -> converter, with the lookups of a map. A store is built for every
+// page read and each holds two tables of eleven types, so the entries lie in
+// one vector (one allocation) instead of a tree node each.
+class ConverterTable {
+ public:
+  using value_type = std::pair<std::string, Converter>;
+  using iterator = std::vector<value_type>::iterator;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  ConverterTable() = default;
+  ConverterTable(std::initializer_list<value_type> entries);
+
+  iterator begin() { return entries_.begin(); }
+  iterator end() { return entries_.end(); }
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  size_t size() const { return entries_.size(); }
+  iterator find(std::string_view type);
+  const_iterator find(std::string_view type) const;
+  size_t count(std::string_view type) const { return find(type) == end() ? 0 : 1; }
+  // Throws std::out_of_range for a type without a converter.
+  const Converter& at(std::string_view type) const;
+  // The converter of `type`, added empty when there is none.
+  Converter& operator[](std::string_view type);
+  bool erase(std::string_view type);
+
+ private:
+  std::vector<value_type> entries_;  // in the order added
+};
 
 // One allowed-values entry, taken apart.
 struct AllowedEntry {
@@ -104,8 +135,8 @@ class UserPrefs {
   // Non-zero: every Set writes the storage at once.
   int storeOnChange = 1;
   // Type -> converter; built per instance with the 11 types of each table.
-  std::map<std::string, Converter> storage_converters;
-  std::map<std::string, Converter> read_converters;
+  ConverterTable storage_converters;
+  ConverterTable read_converters;
   Reporter saywhy;
 
   // The file path text, or the registry marker.
