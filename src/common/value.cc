@@ -103,21 +103,6 @@ Value Value::NewDict() {
   return v;
 }
 
-Value::Kind Value::kind() const {
-  switch (data_.index()) {
-    case 0: return Kind::kNull;
-    case 1: return Kind::kBool;
-    case 2:
-    case 3: return Kind::kInt;
-    case 4: return Kind::kFloat;
-    case 5: return Kind::kBytes;
-    case 6: return Kind::kText;
-    case 7: return Kind::kTuple;
-    case 8: return Kind::kList;
-    default: return Kind::kDict;
-  }
-}
-
 bool Value::AsBool() const { return std::get<bool>(data_); }
 
 int64_t Value::AsInt() const {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,7 +58,13 @@ class Value {
   static Value List(ValueVector items);
   static Value NewDict();
 
-  Kind kind() const;
+  // Inline: every predicate below asks it, and readers ask for each value.
+  Kind kind() const {
+    static constexpr Kind kKinds[] = {Kind::kNull,  Kind::kBool, Kind::kInt,   Kind::kInt,  Kind::kFloat,
+                                      Kind::kBytes, Kind::kText, Kind::kTuple, Kind::kList, Kind::kDict};
+    const size_t i = data_.index();
+    return i < std::size(kKinds) ? kKinds[i] : Kind::kDict;
+  }
   bool IsNull() const { return kind() == Kind::kNull; }
   bool IsBool() const { return kind() == Kind::kBool; }
   bool IsInt() const { return kind() == Kind::kInt; }
