@@ -1,10 +1,12 @@
 # velmora_add_test(NAME SOURCES a.cc b.cc LIBS velmora_x ...)
 # One GoogleTest binary; every test case becomes a CTest test. Tests see
-# VELMORA_TEST_DATA (tests/data) and VELMORA_BIN (build/bin).
+# VELMORA_TEST_DATA (tests/data) and VELMORA_BIN (build/bin), and include the
+# shared helpers of tests/ as "support/...".
 function(velmora_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     VELMORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     VELMORA_BIN="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")

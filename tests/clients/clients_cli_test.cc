@@ -1,12 +1,10 @@
 // velmora-data guid compress/expand and clients scan/index, run as a person
 // or a script would run them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 
+#include "support/cli_run.h"
 #include "support/temp_drives.h"
 
 namespace velmora::clients {
@@ -14,34 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using testing::CliRun;
 
-// Runs velmora-data with `args` (each quoted for the shell).
-CliRun VelmoraData(const std::vector<std::string>& args) {
-  std::string cmd = std::string(VELMORA_BIN) + "/velmora-data";
-  for (const std::string& a : args) {
-    std::string quoted = "'";
-    for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    cmd += " " + quoted + "'";
-  }
-  fs::path err_file = fs::temp_directory_path() / ("velmora-cli-err-" + std::to_string(::getpid()));
-  cmd += " 2>" + err_file.string();
-  CliRun run;
-  FILE* pipe = ::popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf;
-  while (size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) run.out.append(buf.data(), n);
-  int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::FILE* e = std::fopen(err_file.c_str(), "rb");
-  while (size_t n = std::fread(buf.data(), 1, buf.size(), e)) run.err.append(buf.data(), n);
-  std::fclose(e);
-  fs::remove(err_file);
-  return run;
-}
+CliRun VelmoraData(const std::vector<std::string>& args) { return testing::RunVelmoraData(args); }
 
 TEST(ClientsCli, GuidCompressAndExpand) {
   struct Case {

@@ -1,14 +1,12 @@
 // velmora-data pickle, run as a person or a script would run it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/cli_run.h"
 
 namespace velmora::pickle {
 namespace {
@@ -16,28 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using velmora::testing::CliRun;
 
-CliRun VelmoraData(const std::vector<std::string>& args) {
-  std::string cmd = std::string(VELMORA_BIN) + "/velmora-data";
-  for (const std::string& a : args) cmd += " '" + a + "'";
-  fs::path err_file = fs::temp_directory_path() / ("velmora-pickle-err-" + std::to_string(::getpid()));
-  cmd += " 2>" + err_file.string();
-  CliRun run;
-  FILE* pipe = ::popen(cmd.c_str(), "r");
-  std::array<char, 4096> buf;
-  while (size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) run.out.append(buf.data(), n);
-  int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(err_file);
-  run.err.assign(std::istreambuf_iterator<char>(err), {});
-  fs::remove(err_file);
-  return run;
-}
+CliRun VelmoraData(const std::vector<std::string>& args) { return velmora::testing::RunVelmoraData(args); }
 
 std::string Le32(uint32_t v) {
   std::string out(4, '\0');

@@ -1,13 +1,10 @@
 // velmora-data prefs dict, run as a program.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "support/cli_run.h"
 #include "support/temp_drives.h"
 
 namespace {
@@ -15,28 +12,9 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = velmora::testing::CliRun;
 
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Words are passed in single quotes; none of the tests' words holds one.
-Outcome RunData(const std::vector<std::string>& words, const std::filesystem::path& scratch) {
-  std::string cmd = std::string("'") + VELMORA_BIN + "/velmora-data'";
-  for (const std::string& w : words) cmd += " '" + w + "'";
-  cmd += " >'" + (scratch / "out").string() + "' 2>'" + (scratch / "err").string() + "'";
-  Outcome o;
-  const int raw = std::system(cmd.c_str());
-  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  o.out = Slurp(scratch / "out");
-  o.err = Slurp(scratch / "err");
-  return o;
-}
+Outcome RunData(const std::vector<std::string>& words) { return velmora::testing::RunVelmoraData(words); }
 
 class PrefsDictCommandTest : public ::testing::Test {
  protected:
@@ -52,7 +30,7 @@ class PrefsDictCommandTest : public ::testing::Test {
     std::vector<std::string> words = {"prefs", "dict", "prefdict.pkl", "C:\\Velmora\\Preferences\\Settings",
                                       "--deffilebase", "C:\\Velmora\\BIN\\SETTINGS\\"};
     words.insert(words.end(), extra.begin(), extra.end());
-    return RunData(words, drives_.root());
+    return RunData(words);
   }
   velmora::testing::TempDrives drives_;
 };
@@ -113,7 +91,7 @@ TEST_F(PrefsDictCommandTest, FailuresAndMisuse) {
     EXPECT_THAT(o.err, HasSubstr(c.err_part));
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), c.status == 2 ? 2 : 1) << o.err;
   }
-  Outcome help = RunData({"prefs", "dict", "--help"}, drives_.root());
+  Outcome help = RunData({"prefs", "dict", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, HasSubstr("velmora-data prefs dict SCHEMA PREFDIR"));
 }
