@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "clients/error.h"
 #include "index_print.h"
 #include "pickle/pickle.h"
@@ -43,6 +45,27 @@ TEST(ClientIndex, ValueFormRoundTripsThroughTheIndexWriter) {
   EXPECT_EQ(DecodeClientIndex(EncodeClientIndex(index)), index);
   EXPECT_EQ(DecodeClientIndex(EncodeClientIndex(ClientIndex())), ClientIndex());
   EXPECT_THROW(DecodeClientIndex("(lp0\n."), pickle::DecodeError);
+}
+
+TEST(ClientIndex, ADecodedIndexHoldsItsBytesAndTakesNewRecords) {
+  ClientIndex index;
+  index.Set("jdoe", {"jdoe", "Jane Doe", "G1", {"SMR", "EXP"}});
+  index.Set("ann", {"Ann", "Ann Other", "Unknown", {}});
+  auto bytes = std::make_shared<const std::string>(EncodeClientIndex(index));
+  ClientIndex decoded = DecodeClientIndex(bytes);
+  bytes.reset();  // the index views the stream it shares
+  decoded.Set("ann", {"Ann", "Ann Renamed", "G2", {"AT"}});
+  decoded.Set("new", {"new", "New Client", "G3", {}});
+  const ClientIndex copy = decoded;
+  decoded = ClientIndex();
+  ASSERT_EQ(copy.size(), 3u);
+  EXPECT_EQ(copy[0].code(), "jdoe");
+  EXPECT_EQ(copy[0].full(), "Jane Doe");
+  EXPECT_TRUE(copy[0].plist().Contains("EXP"));
+  EXPECT_FALSE(copy[0].plist().Contains("AT"));
+  EXPECT_EQ(copy.Find("ann"), (ClientRecord{"Ann", "Ann Renamed", "G2", {"AT"}}));
+  EXPECT_EQ(copy[2].record(), (ClientRecord{"new", "New Client", "G3", {}}));
+  EXPECT_EQ(DecodeClientIndex(EncodeClientIndex(copy)), copy);
 }
 
 TEST(ClientIndex, OtherShapesAreRefusedNamingTheEntry) {
