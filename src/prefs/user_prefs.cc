@@ -130,6 +130,10 @@ Converter& ConverterTable::operator[](std::string_view type) {
   return entries_.emplace_back(std::string(type), Converter()).second;
 }
 
+void ConverterTable::Add(std::string type, Converter converter) {
+  entries_.emplace_back(std::move(type), std::move(converter));
+}
+
 bool ConverterTable::erase(std::string_view type) {
   auto it = find(type);
   if (it == end()) return false;
@@ -210,32 +214,32 @@ void UserPrefs::SetSchema(const Value& allowed, const Value& order, const Value&
 }
 
 void UserPrefs::BuildConverters() {
-  read_converters = {
-      {"string", Bound<&UserPrefs::readConverter_string>(this)},
-      {"password", Bound<&UserPrefs::readConverter_password>(this)},
-      {"text", Bound<&UserPrefs::readConverter_text>(this)},
-      {"integer", Bound<&UserPrefs::readConverter_integer>(this)},
-      {"hex", Bound<&UserPrefs::readConverter_hex>(this)},
-      {"float", Bound<&UserPrefs::readConverter_float>(this)},
-      {"boolean", Bound<&UserPrefs::readConverter_boolean>(this)},
-      {"enum", Bound<&UserPrefs::readConverter_enum>(this)},
-      {"color", Bound<&UserPrefs::readConverter_color>(this)},
-      {"hexcolor", Bound<&UserPrefs::readConverter_hexcolor>(this)},
-      {"font", Bound<&UserPrefs::readConverter_font>(this)},
-  };
-  storage_converters = {
-      {"string", Bound<&UserPrefs::storageConverter_string>(this)},
-      {"password", Bound<&UserPrefs::storageConverter_password>(this)},
-      {"text", Bound<&UserPrefs::storageConverter_text>(this)},
-      {"integer", Bound<&UserPrefs::storageConverter_integer>(this)},
-      {"hex", Bound<&UserPrefs::storageConverter_hex>(this)},
-      {"float", Bound<&UserPrefs::storageConverter_float>(this)},
-      {"boolean", Bound<&UserPrefs::storageConverter_boolean>(this)},
-      {"enum", Bound<&UserPrefs::storageConverter_enum>(this)},
-      {"color", Bound<&UserPrefs::storageConverter_color>(this)},
-      {"hexcolor", Bound<&UserPrefs::storageConverter_hexcolor>(this)},
-      {"font", Bound<&UserPrefs::storageConverter_font>(this)},
-  };
+  read_converters = ConverterTable();
+  read_converters.Reserve(11);
+  read_converters.Add("string", Bound<&UserPrefs::readConverter_string>(this));
+  read_converters.Add("password", Bound<&UserPrefs::readConverter_password>(this));
+  read_converters.Add("text", Bound<&UserPrefs::readConverter_text>(this));
+  read_converters.Add("integer", Bound<&UserPrefs::readConverter_integer>(this));
+  read_converters.Add("hex", Bound<&UserPrefs::readConverter_hex>(this));
+  read_converters.Add("float", Bound<&UserPrefs::readConverter_float>(this));
+  read_converters.Add("boolean", Bound<&UserPrefs::readConverter_boolean>(this));
+  read_converters.Add("enum", Bound<&UserPrefs::readConverter_enum>(this));
+  read_converters.Add("color", Bound<&UserPrefs::readConverter_color>(this));
+  read_converters.Add("hexcolor", Bound<&UserPrefs::readConverter_hexcolor>(this));
+  read_converters.Add("font", Bound<&UserPrefs::readConverter_font>(this));
+  storage_converters = ConverterTable();
+  storage_converters.Reserve(11);
+  storage_converters.Add("string", Bound<&UserPrefs::storageConverter_string>(this));
+  storage_converters.Add("password", Bound<&UserPrefs::storageConverter_password>(this));
+  storage_converters.Add("text", Bound<&UserPrefs::storageConverter_text>(this));
+  storage_converters.Add("integer", Bound<&UserPrefs::storageConverter_integer>(this));
+  storage_converters.Add("hex", Bound<&UserPrefs::storageConverter_hex>(this));
+  storage_converters.Add("float", Bound<&UserPrefs::storageConverter_float>(this));
+  storage_converters.Add("boolean", Bound<&UserPrefs::storageConverter_boolean>(this));
+  storage_converters.Add("enum", Bound<&UserPrefs::storageConverter_enum>(this));
+  storage_converters.Add("color", Bound<&UserPrefs::storageConverter_color>(this));
+  storage_converters.Add("hexcolor", Bound<&UserPrefs::storageConverter_hexcolor>(this));
+  storage_converters.Add("font", Bound<&UserPrefs::storageConverter_font>(this));
 }
 
 size_t UserPrefs::AllowedPosition(std::string_view name) const {

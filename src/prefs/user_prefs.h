@@ -77,6 +77,9 @@ class ConverterTable {
   // The converter of `type`, added empty when there is none.
   Converter& operator[](std::string_view type);
   bool erase(std::string_view type);
+  // Appends a type known not to be in the table yet.
+  void Add(std::string type, Converter converter);
+  void Reserve(size_t n) { entries_.reserve(n); }
 
  private:
   std::vector<value_type> entries_;  // in the order added
