@@ -215,6 +215,17 @@ TEST_F(PrefsFile, DictionaryOperations) {
     EXPECT_EQ(std::string(e.what()), "Unknown preference Nope");
   }
   EXPECT_EQ(prefs.convert_on_read("Hidden", T(" 12")), Value::Int(12));
+
+  // Other names are held after the schema's, each at its first place.
+  prefs.storeOnChange = 0;
+  prefs.Set("Extra", T("x"));
+  prefs.Set("Level", T("High"));
+  prefs.Set("Extra", T("y"));
+  held.clear();
+  for (const auto& [name, value] : prefs.Items()) held.push_back(name);
+  EXPECT_EQ(held, (std::vector<std::string>{"Client info", "Use it", "Level", "Hidden", "Extra"}));
+  EXPECT_EQ(prefs["Extra"], T("y"));
+  EXPECT_EQ(prefs["Level"], T("High"));
 }
 
 TEST_F(PrefsFile, FilesWithoutPreferenceLinesAreRewrittenWithDefaults) {
@@ -616,6 +627,20 @@ TEST(RegistryMissing, NoFactoryIsAClearError) {
     EXPECT_EQ(std::string(e.what()), "Registry storage is not available on this system");
   }
   SetRegistryStorageFactory(previous);
+}
+
+TEST(SchemaShape, AByteAndAUnicodeKeyOfOneNameCountOnceTheFirstOne) {
+  velmora::testing::TempDrives drives;
+  Value allowed = Value::NewDict();
+  allowed.DictSet(T("A"), Entry("integer", Value::Int(1), "first"));
+  allowed.DictSet(Value::Bytes("A"), Value::Tuple({T("string")}));  // never taken apart
+  allowed.DictSet(Value::Bytes("B"), Entry("integer", Value::Int(2), "b"));
+  UserPrefs prefs({.filename = "C:\\p.nin", .withorder = Names({"A", "B"}), .withallowedValues = allowed});
+  ASSERT_EQ(prefs.size(), 2u);
+  EXPECT_EQ(prefs.Items()[0].first, "A");
+  EXPECT_EQ(prefs["A"], Value::Int(1));
+  EXPECT_EQ(prefs.Entry("A")->comment, "first");
+  EXPECT_EQ(prefs["B"], Value::Int(2));
 }
 
 TEST(SchemaShape, MalformedEntriesAreClearErrors) {
