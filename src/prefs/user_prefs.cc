@@ -322,8 +322,15 @@ void UserPrefs::readValuesFromStorage() {
 }
 
 void UserPrefs::initializeDefaults() {
-  StoreOnChangeSuspended suspended(storeOnChange);
-  for (const auto& [name, entry] : allowed_) Set(name, entry.default_value);
+  // Nothing is written: the allowed names are held at their own positions.
+  for (size_t i = 0; i < allowed_.size(); ++i) {
+    const auto& [name, entry] = allowed_[i];
+    if (i < items_.size()) {
+      items_[i].second = entry.default_value;
+    } else {
+      items_.emplace_back(name, entry.default_value);
+    }
+  }
 }
 
 std::string UserPrefs::getPrefsStorageName() {
@@ -373,8 +380,9 @@ void UserPrefs::ReadFile() {
     if (eq == std::string_view::npos) throw ParseError(std::string(line), storage_name_);
     std::string name = Replaced(std::string(Trim(line.substr(0, eq))), '_', ' ');
     std::string value(Trim(line.substr(eq + 1)));
-    const AllowedEntry* entry = Entry(name);
-    if (deprecated_set_.count(name) || entry == nullptr) continue;
+    const size_t at = AllowedPosition(name);
+    if (at == allowed_.size() || deprecated_set_.count(name)) continue;
+    const AllowedEntry* entry = &allowed_[at].second;
     if (!entry->locked && entry->type == "password") {
       // A long password's encoding goes on over the lines that follow.
       while (true) {
@@ -393,7 +401,8 @@ void UserPrefs::ReadFile() {
         value += next;
       }
     }
-    SetHeld(name, convert_on_read(name, Value::Text(std::move(value))));
+    // Held at `at` since construction.
+    items_[at].second = ConvertOnRead(name, *entry, Value::Text(std::move(value)));
     read_flag_ = true;
   }
 }
@@ -478,6 +487,11 @@ void UserPrefs::WriteRegistry(const std::vector<std::string>& value_names) {
 Value UserPrefs::convert_on_read(const std::string& item, const Value& value) {
   const AllowedEntry* entry = Entry(item);
   if (entry == nullptr) throw LookupError("Unknown preference " + item);
+  return ConvertOnRead(item, *entry, value);
+}
+
+Value UserPrefs::ConvertOnRead(const std::string& item, const AllowedEntry& allowed, const Value& value) {
+  const AllowedEntry* entry = &allowed;
   const std::string type = entry->locked ? "string" : entry->type;
   auto converter = read_converters.find(type);
   if (converter == read_converters.end())

@@ -243,6 +243,8 @@ class UserPrefs {
   void SetSchema(const Value& allowed, const Value& order, const Value& enums,
                  const Value& deprecated);
   void SetHeld(const std::string& name, Value value);
+  // convert_on_read with the entry of `item` found already.
+  Value ConvertOnRead(const std::string& item, const AllowedEntry& entry, const Value& value);
   // Position of `name` in allowed_, or allowed_.size().
   size_t AllowedPosition(std::string_view name) const;
   void ReadFile();
