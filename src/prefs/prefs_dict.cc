@@ -167,6 +167,9 @@ std::optional<Value> PrefsDict(const PrefsDictArgs& args) {
   // they go in.
   const bool bridge = args.bridgewords != 0;
   Value result = Value::NewDict();
+  size_t names = 0;
+  for (const PageDescription& page : pages) names += page.allowed_values.Dict().size();
+  result.MutableDict().Reserve(names);
   const PageDescription* device = nullptr;
   for (PageDescription& page : pages) {
     if (args.mergeold != 0 && page.file_name == kDeviceFile) device = &page;
