@@ -181,13 +181,20 @@ void UserPrefs::SetSchema(const Value& allowed, const Value& order, const Value&
   std::vector<std::pair<std::string, size_t>> names;
   names.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) names.emplace_back(NameText(entries[i].first), i);
-  std::vector<size_t> by_name(names.size());
-  for (size_t i = 0; i < by_name.size(); ++i) by_name[i] = i;
-  std::stable_sort(by_name.begin(), by_name.end(),
-                   [&](size_t x, size_t y) { return names[x].first < names[y].first; });
   std::vector<bool> repeated(names.size(), false);
-  for (size_t k = 1; k < by_name.size(); ++k)
-    if (names[by_name[k]].first == names[by_name[k - 1]].first) repeated[by_name[k]] = true;
+  // Texts of one kind are distinct keys already; only a mix of byte and
+  // Unicode texts (or other keys, named by their text form) can name a name twice.
+  const bool one_kind = std::all_of(entries.begin(), entries.end(), [&](const auto& item) {
+    return item.first.IsString() && item.first.kind() == entries.front().first.kind();
+  });
+  if (!one_kind) {
+    std::vector<size_t> by_name(names.size());
+    for (size_t i = 0; i < by_name.size(); ++i) by_name[i] = i;
+    std::stable_sort(by_name.begin(), by_name.end(),
+                     [&](size_t x, size_t y) { return names[x].first < names[y].first; });
+    for (size_t k = 1; k < by_name.size(); ++k)
+      if (names[by_name[k]].first == names[by_name[k - 1]].first) repeated[by_name[k]] = true;
+  }
   allowed_.reserve(names.size());  // never grows later: allowed_index_ views its names
   for (auto& [name, i] : names) {
     if (repeated[i]) continue;
