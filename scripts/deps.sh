@@ -10,7 +10,7 @@ packages=(
   cmake g++ make pkg-config
   tcl8.6-dev tk8.6-dev uuid-dev libzip-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-apps imagemagick fonts-dejavu-core attr xdotool
+  xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core attr xdotool
   python3
 )
 for arg in "$@"; do

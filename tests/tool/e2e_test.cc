@@ -127,7 +127,8 @@ class PrivateDisplay {
 };
 
 TEST(EndToEndTest, DemoInstallationChooseEditConfirmThenCancel) {
-  if (RunProgram({"sh", "-c", "command -v xdotool"}).empty()) GTEST_SKIP() << "xdotool is not installed";
+  if (RunProgram({"sh", "-c", "command -v xdotool && command -v xwininfo"}).empty())
+    GTEST_SKIP() << "xdotool or xwininfo is not installed";
   PrivateDisplay display;
   ASSERT_TRUE(display.ready()) << "Xvfb did not start";
   velmora::testing::TempDrives drives;
@@ -177,6 +178,23 @@ TEST(EndToEndTest, DemoInstallationChooseEditConfirmThenCancel) {
   // No temporary or backup file is left.
   EXPECT_TRUE(drives.Read(lastset + "$$").empty());
   EXPECT_TRUE(drives.Read(lastset + "X").empty());
+
+  // Started again, the client index is there and the chooser opens at once.
+  // It lies above the root window even with no window manager to keep it
+  // there (xwininfo lists the top-most window first); Cancel ends the program.
+  Program second(std::string(VELMORA_BIN) + "/velmora-lastset");
+  ASSERT_TRUE(second.started());
+  std::string chooser2 = FindWindow("^Select client$");
+  ASSERT_FALSE(chooser2.empty()) << "the chooser did not appear";
+  std::string stack = RunProgram({"xwininfo", "-root", "-children"});
+  size_t chooser_at = stack.find("\"Select client\"");
+  size_t root_at = stack.find("\"Velmora settings editor\"");
+  ASSERT_NE(chooser_at, std::string::npos) << stack;
+  ASSERT_NE(root_at, std::string::npos) << stack;
+  EXPECT_LT(chooser_at, root_at) << "the root window lies over the chooser:\n" << stack;
+  Xdo({"windowfocus", "--sync", chooser2});
+  Xdo({"key", "Tab", "Tab", "space"});
+  EXPECT_EQ(second.Wait(20), 0);
 }
 
 TEST(VelmoraDataToolTest, EnvAndDemo) {

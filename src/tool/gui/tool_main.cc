@@ -119,6 +119,10 @@ int main(const std::optional<std::string>& rooty, std::string_view progpath) {
     tcl.SetRootSize(kMaxW, kMaxH);
     // The root window has no content; its title says whose it is.
     tcl.Call({"wm", "title", root, kMessageTitle});
+    // Mapped now, before the first dialog: Tk would map it at its first idle
+    // moment, over a dialog already shown when no window manager keeps
+    // dialogs above their master.
+    tcl.Call({"update", "idletasks"});
   }
   prefs::UseConfigurationErrorBox();
 
