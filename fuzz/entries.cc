@@ -97,12 +97,7 @@ class MemoryFileSystem : public platform::FileSystem {
 
 // What WriteConfigFD writes for `dict`, as text.
 std::string WriteIni(const ConfigDict& dict, int* count = nullptr) {
-  struct Collect : platform::WritableFile {
-    std::string text;
-    void Write(std::string_view b) override { text.append(b); }
-    void Sync() override {}
-    void Close() override {}
-  } out;
+  platform::StringFile out;
   int n = ini::WriteConfigFD(out, dict);
   if (count != nullptr) *count = n;
   return std::move(out.text);

@@ -24,21 +24,11 @@ Edict& State() {
   return state;
 }
 
-// Collects what the INI writer writes, so that it can be put in place by
-// platform::ReplaceFile.
-class StringFile : public platform::WritableFile {
- public:
-  void Write(std::string_view bytes) override { text.append(bytes); }
-  void Sync() override {}
-  void Close() override {}
-  std::string text;
-};
-
 // The bytes of `dict` as WriteConfigFD writes them, merged into the lines of
 // the file its "__filename" names when `merge` is set, from the dictionary
 // alone otherwise.
 std::string RenderClientFile(const ConfigDict& dict, bool merge) {
-  StringFile out;
+  platform::StringFile out;
   if (merge || !dict.Contains(ini::kFilenameKey)) {
     ini::WriteConfigFD(out, dict);
   } else {

@@ -28,6 +28,16 @@ class WritableFile {
   virtual void Close() = 0;
 };
 
+// A file that keeps what is written in memory: a file's content is rendered
+// whole this way before it is put in place (ReplaceFile), and tests read it.
+class StringFile : public WritableFile {
+ public:
+  void Write(std::string_view bytes) override { text.append(bytes); }
+  void Sync() override {}
+  void Close() override {}
+  std::string text;
+};
+
 struct DirEntry {
   std::string name;
   bool is_directory = false;

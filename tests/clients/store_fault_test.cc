@@ -34,12 +34,7 @@ std::string ClientText(const std::string& id, const std::string& full, bool with
 }
 
 std::string WrittenAlone(ConfigDict dict) {
-  struct Collect : platform::WritableFile {
-    std::string text;
-    void Write(std::string_view b) override { text.append(b); }
-    void Sync() override {}
-    void Close() override {}
-  } out;
+  platform::StringFile out;
   dict.Erase(ini::kFilenameKey);
   ini::WriteConfigFD(out, dict);
   return out.text;

@@ -54,12 +54,7 @@ bool IsCompressedGuid(const std::string& text) {
 
 // What the INI writer gives for a dictionary written alone.
 std::string WrittenAlone(ConfigDict dict) {
-  struct Collect : platform::WritableFile {
-    std::string text;
-    void Write(std::string_view b) override { text.append(b); }
-    void Sync() override {}
-    void Close() override {}
-  } out;
+  platform::StringFile out;
   dict.Erase(ini::kFilenameKey);
   ini::WriteConfigFD(out, dict);
   return out.text;

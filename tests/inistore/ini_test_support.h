@@ -15,13 +15,7 @@
 namespace velmora::ini::testing {
 
 // A stream that collects what is written.
-class MemoryFile : public platform::WritableFile {
- public:
-  void Write(std::string_view bytes) override { text.append(bytes); }
-  void Sync() override {}
-  void Close() override {}
-  std::string text;
-};
+using MemoryFile = platform::StringFile;
 
 inline ConfigDict Dict(std::initializer_list<std::pair<std::string, std::string>> items) {
   ConfigDict d;
