@@ -208,12 +208,29 @@ class PosixFile : public WritableFile {
   int fd_;
 };
 
+// `call` (a system call on a host path, -1 and errno on failure) on the path
+// as spelt first, and only when that names nothing on the path HostPath
+// finds without regard to case: the usual case costs no look-up of its own.
+template <typename Call>
+int OnHostPath(const std::string& path, Call call) {
+  const std::string exact = ExactHostPath(path);
+  const int result = call(exact);
+  if (result >= 0 || (errno != ENOENT && errno != ENOTDIR)) return result;
+  const int saved = errno;
+  const std::string host = HostPath(path);
+  if (host == exact) {
+    errno = saved;
+    return result;
+  }
+  return call(host);
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   bool CanRead(const std::string& path) override {
     if (path.empty()) return false;  // names nothing, as on Windows
     try {
-      return ::access(HostPath(path).c_str(), R_OK) == 0;
+      return OnHostPath(path, [](const std::string& host) { return ::access(host.c_str(), R_OK); }) == 0;
     } catch (const FileError&) {
       return false;
     }
@@ -222,7 +239,7 @@ class PosixFileSystem : public FileSystem {
     if (path.empty()) return false;  // names nothing, as on Windows
     try {
       struct stat st;
-      return ::stat(HostPath(path).c_str(), &st) == 0;
+      return OnHostPath(path, [&](const std::string& host) { return ::stat(host.c_str(), &st); }) == 0;
     } catch (const FileError&) {
       return false;
     }
@@ -231,14 +248,14 @@ class PosixFileSystem : public FileSystem {
     if (path.empty()) return false;  // names nothing, as on Windows
     try {
       struct stat st;
-      return ::stat(HostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      return OnHostPath(path, [&](const std::string& host) { return ::stat(host.c_str(), &st); }) == 0 &&
+             S_ISDIR(st.st_mode);
     } catch (const FileError&) {
       return false;
     }
   }
   std::string ReadFile(const std::string& path) override {
-    std::string host = HostPath(path);
-    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OnHostPath(path, [](const std::string& host) { return ::open(host.c_str(), O_RDONLY | O_CLOEXEC); });
     if (fd < 0) Fail(path, "Cannot open", errno);
     struct stat st;
     int err = 0;

@@ -50,72 +50,98 @@ std::string DrivesRoot() {
   return std::string(home) + "/.velmora/drives";
 }
 
-std::string HostPath(std::string_view text) {
-  const std::string given(text);
-  if (text.find('\0') != std::string_view::npos)
-    throw FileError(given, EINVAL, "Path holds a NUL byte: " + DisplayText(given));
+namespace {
+
+// A path text taken apart without touching the disk: the root ("/", a
+// drive's folder, or empty for a relative text), the drive letter when it
+// names one, and the components with "." and ".." resolved and trailing
+// periods dropped. The components view the text.
+struct LexicalPath {
   std::string root;
-  std::string_view rest = text;
+  char drive = 0;
+  std::vector<std::string_view> parts;
+  bool relative() const { return root.empty(); }
+  std::string Exact() const {
+    std::string exact = root;
+    for (std::string_view p : parts) {
+      if (!exact.empty() && exact.back() != '/') exact += '/';
+      exact += p;
+    }
+    return exact.empty() ? "." : exact;
+  }
+};
+
+LexicalPath SplitPathText(std::string_view text) {
+  const std::string_view given = text;
+  if (text.find('\0') != std::string_view::npos)
+    throw FileError(std::string(given), EINVAL, "Path holds a NUL byte: " + DisplayText(given));
   if (text.size() >= 2 && IsSep(text[0]) && IsSep(text[1]))
-    throw FileError(given, EINVAL, "Network paths are not supported: " + DisplayText(given));
+    throw FileError(std::string(given), EINVAL, "Network paths are not supported: " + DisplayText(given));
+  LexicalPath out;
+  std::string_view rest = text;
   if (!text.empty() && text[0] == '/') {
-    root = "/";
+    out.root = "/";
   } else if (text.size() >= 2 && text[1] == ':' &&
              ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
-    char letter = static_cast<char>(text[0] | 0x20);
-    std::string drive = DrivesRoot() + "/" + letter;
-    struct stat st;
-    if (::stat(drive.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      throw FileError(given, ENOENT,
-                      "Drive " + std::string(1, static_cast<char>(letter - 32)) +
-                          ": has no directory " + drive + " (path " + DisplayText(given) + ")");
-    root = drive;
+    out.drive = static_cast<char>(text[0] | 0x20);
     rest = text.substr(2);
   } else if (!text.empty() && IsSep(text[0])) {
-    // The root of the current drive: C: here.
-    return HostPath("C:" + given);
+    out.drive = 'c';  // the root of the current drive: C: here
   }
-  // Relative texts start from the current directory.
-  const bool relative = root.empty();
+  if (out.drive != 0) out.root = DrivesRoot() + "/" + out.drive;
 
-  std::vector<std::string> parts;
   size_t i = 0;
   while (i <= rest.size()) {
     size_t j = i;
     while (j < rest.size() && !IsSep(rest[j])) ++j;
-    std::string part(rest.substr(i, j - i));
+    std::string_view part = rest.substr(i, j - i);
     i = j + 1;
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") parts.pop_back();
-      else if (relative) parts.push_back(part);
+      // Relative texts start from the current directory and may climb above it.
+      if (!out.parts.empty() && out.parts.back() != "..") out.parts.pop_back();
+      else if (out.relative()) out.parts.push_back(part);
       continue;
     }
-    while (!part.empty() && part.back() == '.') part.pop_back();
-    if (part.empty()) continue;
-    parts.push_back(std::move(part));
+    while (!part.empty() && part.back() == '.') part.remove_suffix(1);
+    if (!part.empty()) out.parts.push_back(part);
   }
+  return out;
+}
 
-  std::string exact = root;
-  for (const std::string& p : parts) {
-    if (!exact.empty() && exact.back() != '/') exact += '/';
-    exact += p;
+}  // namespace
+
+std::string ExactHostPath(std::string_view text) { return SplitPathText(text).Exact(); }
+
+std::string HostPath(std::string_view text) {
+  const LexicalPath path = SplitPathText(text);
+  if (path.drive != 0) {
+    struct stat st;
+    if (::stat(path.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      throw FileError(std::string(text), ENOENT,
+                      "Drive " + std::string(1, static_cast<char>(path.drive - 32)) +
+                          ": has no directory " + path.root + " (path " + DisplayText(text) + ")");
   }
-  if (exact.empty()) return ".";
-  if (parts.empty() || LExists(exact)) return exact;
+  std::string exact = path.Exact();
+  if (path.parts.empty() || LExists(exact)) return exact;
 
-  std::string host = relative ? "." : root;
+  std::string host = path.relative() ? "." : path.root;
   bool missing = false;
-  for (const std::string& p : parts) {
-    std::string candidate = host == "/" ? "/" + p : host + "/" + p;
-    if (!missing && p != ".." && !LExists(candidate)) {
-      std::string folded = FindFolded(host, p);
-      if (!folded.empty()) candidate = host == "/" ? "/" + folded : host + "/" + folded;
-      else missing = true;
+  for (std::string_view p : path.parts) {
+    std::string candidate = host == "/" ? "/" : host + "/";
+    if (!missing && p != ".." && !LExists(candidate + std::string(p))) {
+      std::string folded = FindFolded(host, std::string(p));
+      if (!folded.empty()) candidate += folded;
+      else {
+        candidate += p;
+        missing = true;
+      }
+    } else {
+      candidate += p;
     }
     host = std::move(candidate);
   }
-  if (relative && host.starts_with("./")) host.erase(0, 2);
+  if (path.relative() && host.starts_with("./")) host.erase(0, 2);
   return host;
 }
 

@@ -28,6 +28,13 @@ std::string DrivesRoot();
 // Throws FileError for a NUL byte, a UNC path, or a drive with no directory.
 std::string HostPath(std::string_view path_text);
 
+// The host path for a path text spelt exactly as given, without looking at
+// the disk (no case matching, and a missing drive's folder is not noticed).
+// What it names exists under that spelling or the disk must be asked with
+// HostPath; reading a file, which usually exists as named, tries this first.
+// Throws FileError as HostPath does, short of the drive check.
+std::string ExactHostPath(std::string_view path_text);
+
 // Joins two path texts with one backslash (none added when `dir` is empty or
 // already ends in a separator).
 std::string JoinPath(std::string_view dir, std::string_view name);

@@ -40,6 +40,26 @@ TEST(FileSystem, ReadWriteRenameRemove) {
   EXPECT_THROW(fs.ReadFile("C:\\Data"), FileError);
 }
 
+TEST(FileSystem, ReadsTheExactSpellingFirstAndMatchesCaseOtherwise) {
+  testing::TempDrives drives;
+  drives.Write("dir/b", "lower");
+  drives.Write("dir/B", "upper");
+  drives.Write("Only/One.txt", "one");
+  FileSystem& fs = Fs();
+  EXPECT_EQ(fs.ReadFile("C:\\dir\\b"), "lower");
+  EXPECT_EQ(fs.ReadFile("C:\\dir\\B"), "upper");
+  EXPECT_EQ(fs.ReadFile("c:\\ONLY\\one.TXT."), "one");
+  EXPECT_TRUE(fs.Exists("C:\\only\\ONE.txt"));
+  EXPECT_TRUE(fs.IsDirectory("C:\\ONLY"));
+  EXPECT_FALSE(fs.CanRead("C:\\only\\two.txt"));
+  try {
+    fs.ReadFile("Q:\\x");
+    ADD_FAILURE() << "a drive without a folder was read";
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("Drive Q: has no directory"), std::string::npos) << e.what();
+  }
+}
+
 TEST(FileSystem, WildcardListing) {
   testing::TempDrives drives;
   for (const char* name : {"Stages.SMR", "stages.at", "xstages.1", "stages_old.txt", "b.zip", "A.ZIP"})

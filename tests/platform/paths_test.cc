@@ -47,6 +47,30 @@ TEST(HostPath, FirstMatchInCharacterOrderWins) {
   EXPECT_EQ(HostPath("C:\\two\\ab"), drives.c().string() + "/two/Ab");
 }
 
+TEST(ExactHostPath, MapsTheSpellingGivenWithoutLookingAtTheDisk) {
+  testing::TempDrives drives;
+  drives.Write("Velmora/Clients/jdoe/client", "x");
+  const std::string c = drives.c().string();
+  struct Case {
+    const char* text;
+    std::string host;
+  } cases[] = {
+      {"C:\\Velmora\\Clients\\jdoe\\client.", c + "/Velmora/Clients/jdoe/client"},
+      {"C:\\VELMORA\\clients\\JDOE\\CLIENT", c + "/VELMORA/clients/JDOE/CLIENT"},
+      {"C:\\Velmora\\..\\..\\etc\\.\\passwd", c + "/etc/passwd"},
+      {"\\Velmora", c + "/Velmora"},
+      {"Q:\\x", (drives.root() / "q").string() + "/x"},  // no drive folder: not noticed here
+      {"a\\..\\..\\b", "../b"},
+      {"", "."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.text);
+    EXPECT_EQ(ExactHostPath(k.text), k.host);
+  }
+  EXPECT_THROW(ExactHostPath(std::string("C:\\a\0b", 6)), FileError);
+  EXPECT_THROW(ExactHostPath("\\\\server\\share"), FileError);
+}
+
 TEST(HostPath, BadInput) {
   testing::TempDrives drives;
   EXPECT_THROW(HostPath(std::string("C:\\a\0b", 6)), FileError);
