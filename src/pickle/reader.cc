@@ -473,9 +473,11 @@ class Reader {
     bool builtins = module == "__builtin__" || module == "builtins";
     if (module == "_codecs" && name == "encode") {
       saw_global_ = true;
+      if (encode_marker_.IsNull()) encode_marker_ = Value::Tuple({});
       Push(Value(encode_marker_), 1);
     } else if (builtins && name == "bytes") {
       saw_global_ = true;
+      if (bytes_marker_.IsNull()) bytes_marker_ = Value::Tuple({});
       Push(Value(bytes_marker_), 1);
     } else {
       Fail("refused '" + DisplayText(module.substr(0, 80)) + " " + DisplayText(name.substr(0, 80)) +
@@ -725,9 +727,10 @@ class Reader {
   Value result_;
   bool shared_ = false;      // a list or dict was fetched again (GET, DUP)
   bool saw_global_ = false;  // one of the markers below was pushed
-  // Stand-ins for the two callables; told apart by their identity.
-  Value encode_marker_ = Value::Tuple({});
-  Value bytes_marker_ = Value::Tuple({});
+  // Stand-ins for the two callables, told apart by their identity; made when
+  // the stream first names one (null until then, and never a container's id).
+  Value encode_marker_;
+  Value bytes_marker_;
 };
 
 }  // namespace

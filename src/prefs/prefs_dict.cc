@@ -39,12 +39,11 @@ std::string Directory(const std::string& base) {
 // The result's key for a preference name. Bridging each name as it goes in
 // gives what bridging the merged dictionary gives, since preference names
 // hold no underscores, and saves building the dictionary twice.
-Value ResultKey(const std::string& name, bool bridge) {
-  if (!bridge) return Value::Text(name);
-  std::string key = name;
-  for (char& c : key)
-    if (c == ' ') c = '_';
-  return Value::Text(std::move(key));
+Value ResultKey(std::string name, bool bridge) {
+  if (bridge)
+    for (char& c : name)
+      if (c == ' ') c = '_';
+  return Value::Text(std::move(name));
 }
 
 Reporter StoreReporter() {
@@ -175,9 +174,9 @@ std::optional<Value> PrefsDict(const PrefsDictArgs& args) {
     if (args.mergeold != 0 && page.file_name == kDeviceFile) device = &page;
     ApplyLimitations(page, args.limitations);
     if (args.allowextra != 0) AppendExtras(page);
-    UserPrefs store(StoreArgs(prefdir + page.file_name, page, StoreReporter()));
     DictData& merged = result.MutableDict();
-    for (const auto& [name, value] : store.Items()) merged.Set(ResultKey(name, bridge), value);
+    for (auto& [name, value] : UserPrefs::ReadAll(StoreArgs(prefdir + page.file_name, page, StoreReporter())))
+      merged.Set(ResultKey(std::move(name), bridge), std::move(value));
   }
 
   // 4. The transfer into the device page's file.

@@ -149,6 +149,11 @@ UserPrefs::UserPrefs(const UserPrefsClass& klass, const UserPrefsArgs& args) {
 
 UserPrefs::~UserPrefs() = default;
 
+std::vector<UserPrefs::Item> UserPrefs::ReadAll(const UserPrefsArgs& args) {
+  UserPrefs store(args);
+  return std::move(store.items_);
+}
+
 void UserPrefs::Construct(const UserPrefsClass& klass, const UserPrefsArgs& args) {
   // 1. Converter tables and the reporter.
   BuildConverters();
@@ -166,9 +171,15 @@ void UserPrefs::Construct(const UserPrefsClass& klass, const UserPrefsArgs& args
   storage_name_ = args.filename.empty() ? getPrefsStorageName() : args.filename;
   if (storage_name_ == registry_marker_ && registry_key_name_.empty())
     registry_key_name_ = kRegistryKeyName;
-  // 5-7. Defaults, the read, and a write when nothing was read.
-  initializeDefaults();
+  // 5-7. Defaults, the read, and a write when nothing was read. A default is
+  // copied in only where the read set nothing: most names are read.
+  items_.reserve(allowed_.size());
+  for (const auto& [name, entry] : allowed_) items_.emplace_back(name, Value());
+  unread_.assign(allowed_.size(), true);
   readValuesFromStorage();
+  for (size_t i = 0; i < allowed_.size(); ++i)
+    if (unread_[i]) items_[i].second = allowed_[i].second.default_value;
+  unread_.clear();
   if (!read_flag_) writeValuesToStorage();
 }
 
@@ -285,6 +296,7 @@ void UserPrefs::SetHeld(const std::string& name, Value value) {
   if (size_t at = AllowedPosition(name); at < allowed_.size()) {
     if (at < items_.size()) {
       items_[at].second = std::move(value);
+      if (!unread_.empty()) unread_[at] = false;
       return;
     }
     // The constructor holds every allowed name, in order, before any other.
@@ -410,6 +422,7 @@ void UserPrefs::ReadFile() {
     }
     // Held at `at` since construction.
     items_[at].second = ConvertOnRead(name, *entry, Value::Text(std::move(value)));
+    if (!unread_.empty()) unread_[at] = false;
     read_flag_ = true;
   }
 }

@@ -125,6 +125,10 @@ class UserPrefs {
   // LookupError or ValueError from reading (see readValuesFromStorage), and
   // platform::FileError when the file has to be written and cannot be.
   explicit UserPrefs(const UserPrefsArgs& args = {});
+  // What a store built with `args` holds (its Items()), moved out of it: for
+  // a caller that wants the values read and not the store. Throws as the
+  // constructor does.
+  static std::vector<Item> ReadAll(const UserPrefsArgs& args);
   virtual ~UserPrefs();
   UserPrefs(const UserPrefs&) = delete;
   UserPrefs& operator=(const UserPrefs&) = delete;
@@ -272,6 +276,8 @@ class UserPrefs {
   // constructor holds them all in that order); other names set follow.
   std::vector<Item> items_;
   std::map<std::string, size_t, std::less<>> other_index_;
+  // While the constructor reads: which allowed names the read has not set yet.
+  std::vector<bool> unread_;
 
   std::string storage_name_;
   bool read_flag_ = false;
