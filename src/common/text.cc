@@ -57,10 +57,34 @@ std::vector<std::string> Split(std::string_view s, char sep) {
   }
 }
 
+namespace {
+
+// Whether every byte is below 0x80, eight bytes at a time (the last eight
+// read again, overlapping, rather than one by one).
+bool IsAscii(std::string_view s) {
+  const size_t n = s.size();
+  uint64_t any = 0;
+  if (n >= 8) {
+    uint64_t word;
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&word, s.data() + i, 8);
+      any |= word;
+    }
+    std::memcpy(&word, s.data() + n - 8, 8);
+    any |= word;
+  } else {
+    for (char c : s) any |= static_cast<unsigned char>(c);
+  }
+  return (any & 0x8080808080808080ull) == 0;
+}
+
+}  // namespace
+
 bool IsValidUtf8(std::string_view s) {
+  if (IsAscii(s)) return true;  // most texts are
   size_t i = 0, n = s.size();
   while (i < n) {
-    // Runs of ASCII (most texts are) eight bytes at a time.
+    // Runs of ASCII eight bytes at a time.
     while (i + 8 <= n) {
       uint64_t word;
       std::memcpy(&word, s.data() + i, 8);

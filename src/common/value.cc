@@ -174,6 +174,9 @@ bool NumbersEqual(const Value& a, const Value& b) {
 }  // namespace
 
 bool Value::operator==(const Value& other) const {
+  // Texts first: dictionary keys are, and they are compared most.
+  if (const Kind k = kind(); k == other.kind() && (k == Kind::kText || k == Kind::kBytes))
+    return AsString() == other.AsString();
   if (IsNumber(*this) && IsNumber(other)) return NumbersEqual(*this, other);
   if (kind() != other.kind()) return false;
   switch (kind()) {
@@ -272,7 +275,7 @@ std::string Value::DebugString() const {
 }
 
 // Small dictionaries are searched in place; an index pays off only beyond this.
-static constexpr size_t kIndexFrom = 16;
+static constexpr size_t kIndexFrom = 8;
 
 namespace {
 

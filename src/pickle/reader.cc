@@ -58,11 +58,12 @@ constexpr size_t kIndexNodeCost = sizeof(Value) + 32;  // a dict's hash index en
 constexpr size_t kSmallString = 15;    // held inline by std::string
 constexpr size_t kMaxKeyValues = 256;  // values in one tuple key, nested ones included
 
+// A text of n bytes: its heap block, when it does not fit in the string.
+size_t TextCost(size_t n) { return n > kSmallString ? n + 17 : 0; }
+
 size_t PayloadCost(const Value& v) {
   if (v.IsBigInt()) return kMaxIntDigits + 32;  // its decimal text, at most this long
-  if (!v.IsString()) return 0;
-  size_t n = v.AsString().size();
-  return n > kSmallString ? n + 17 : 0;
+  return v.IsString() ? TextCost(v.AsString().size()) : 0;
 }
 
 bool IsMutableContainer(const Value& v) { return v.IsList() || v.IsDict(); }
@@ -135,10 +136,10 @@ class Reader {
  private:
   // ---- errors and the memory budget ----
 
-  [[noreturn]] void Fail(const std::string& problem) const {
+  [[noreturn, gnu::cold, gnu::noinline]] void Fail(const std::string& problem) const {
     throw DecodeError(problem, OpcodeName(op_), op_offset_);
   }
-  [[noreturn]] void FailOverBudget() const {
+  [[noreturn, gnu::cold, gnu::noinline]] void FailOverBudget() const {
     Fail("needs more memory than " + std::to_string(kMemoryFactor) +
          " times the input size allows");
   }
@@ -161,13 +162,16 @@ class Reader {
 
   size_t Left() const { return size_ - pos_; }
   const unsigned char* Take(size_t n, const char* what) {
-    if (n > Left()) [[unlikely]] {
-      Fail(std::string(what) + " of " + std::to_string(n) + " bytes runs past the end of input (" +
-           std::to_string(Left()) + " left)");
-    }
+    if (n > Left()) [[unlikely]]
+      FailPastEnd(n, what);
     const unsigned char* p = in_ + pos_;
     pos_ += n;
     return p;
+  }
+  // Kept out of line, so that Take stays small enough to inline everywhere.
+  [[noreturn, gnu::cold, gnu::noinline]] void FailPastEnd(size_t n, const char* what) const {
+    Fail(std::string(what) + " of " + std::to_string(n) + " bytes runs past the end of input (" +
+         std::to_string(Left()) + " left)");
   }
   uint32_t ReadU8() { return *Take(1, "argument"); }
   uint32_t ReadU16() {
@@ -211,8 +215,9 @@ class Reader {
   }
   void NeedItems(size_t n) const {
     if (stack_.size() - Fence() < n) [[unlikely]]
-      Fail("stack underflow");
+      FailUnderflow();
   }
+  [[noreturn, gnu::cold, gnu::noinline]] void FailUnderflow() const { Fail("stack underflow"); }
   Item Pop() {
     NeedItems(1);
     Item item = std::move(stack_.back());
@@ -228,7 +233,10 @@ class Reader {
   }
   void CheckDepth(uint32_t depth) const {
     if (depth > kMaxNesting) [[unlikely]]
-      Fail("containers nested deeper than " + std::to_string(kMaxNesting) + " levels");
+      FailTooDeep();
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] void FailTooDeep() const {
+    Fail("containers nested deeper than " + std::to_string(kMaxNesting) + " levels");
   }
 
   // ---- building objects ----
@@ -386,13 +394,15 @@ class Reader {
   // ---- scalars ----
 
   void PushBytes(const unsigned char* p, size_t n) {
-    PushNew(Value::Bytes(std::string(reinterpret_cast<const char*>(p), n)));
+    Charge(TextCost(n));
+    Push(Value::Bytes(std::string(reinterpret_cast<const char*>(p), n)), 0);
     NoteInputText(kInputBytes, p, n);
   }
   void PushUtf8(const unsigned char* p, size_t n) {
     std::string_view s(reinterpret_cast<const char*>(p), n);
     if (!IsValidUtf8(s)) Fail("text is not valid UTF-8");
-    PushNew(Value::Text(std::string(s)));
+    Charge(TextCost(n));
+    Push(Value::Text(std::string(s)), 0);
     NoteInputText(kInputText, p, n);
   }
   // Remembers where the text just pushed lies in the input, for a PUT that

@@ -35,6 +35,15 @@ std::vector<std::string> NamesOf(const Value& seq, const char* what) {
   return names;
 }
 
+// `name` with every underscore a space, in `scratch` when it has one.
+std::string_view Spaced(std::string_view name, std::string& scratch) {
+  if (name.find('_') == std::string_view::npos) return name;
+  scratch.assign(name);
+  for (char& c : scratch)
+    if (c == '_') c = ' ';
+  return scratch;
+}
+
 std::string Replaced(std::string s, char from, char to) {
   for (char& c : s)
     if (c == from) c = to;
@@ -228,7 +237,9 @@ void UserPrefs::SetSchema(const Value& allowed, const Value& order, const Value&
                                 [](const auto& x, const auto& y) { return x.first == y.first; }),
                     enum_index_.end());
   deprecated_ = NamesOf(deprecated, "deprecated names");
-  deprecated_set_.insert(deprecated_.begin(), deprecated_.end());
+  deprecated_at_.assign(allowed_.size(), false);
+  for (const std::string& name : deprecated_)
+    if (size_t at = AllowedPosition(name); at < allowed_.size()) deprecated_at_[at] = true;
 }
 
 void UserPrefs::BuildConverters() {
@@ -391,16 +402,17 @@ void UserPrefs::ReadFile() {
     }
     return true;
   };
+  std::string spaced;  // reused: most lines name a preference with underscores
   std::string_view raw;
   while (next_line(raw)) {
     std::string_view line = Trim(raw);
     if (line.empty() || line[0] == '#') continue;
     size_t eq = line.find('=');
     if (eq == std::string_view::npos) throw ParseError(std::string(line), storage_name_);
-    std::string name = Replaced(std::string(Trim(line.substr(0, eq))), '_', ' ');
+    const size_t at = AllowedPosition(Spaced(Trim(line.substr(0, eq)), spaced));
+    if (at == allowed_.size() || deprecated_at_[at]) continue;
+    const std::string& name = allowed_[at].first;
     std::string value(Trim(line.substr(eq + 1)));
-    const size_t at = AllowedPosition(name);
-    if (at == allowed_.size() || deprecated_set_.count(name)) continue;
     const AllowedEntry* entry = &allowed_[at].second;
     if (!entry->locked && entry->type == "password") {
       // A long password's encoding goes on over the lines that follow.
@@ -411,8 +423,7 @@ void UserPrefs::ReadFile() {
         if (!next_line(following)) break;
         std::string_view next = Trim(following);
         size_t pad = next.find('=');
-        if (!IsBase64Line(next) ||
-            (pad != std::string_view::npos && Entry(Replaced(std::string(next.substr(0, pad)), '_', ' ')))) {
+        if (!IsBase64Line(next) || (pad != std::string_view::npos && Entry(Spaced(next.substr(0, pad), spaced)))) {
           pos = at;  // not part of the password: read it as a line of its own
           more = had_more;
           break;
@@ -511,8 +522,9 @@ Value UserPrefs::convert_on_read(const std::string& item, const Value& value) {
 }
 
 Value UserPrefs::ConvertOnRead(const std::string& item, const AllowedEntry& allowed, const Value& value) {
+  static const std::string kLockedType = "string";  // a locked entry reads as text
   const AllowedEntry* entry = &allowed;
-  const std::string type = entry->locked ? "string" : entry->type;
+  const std::string& type = entry->locked ? kLockedType : entry->type;
   auto converter = read_converters.find(type);
   if (converter == read_converters.end())
     throw LookupError("No read converter for the type " + type + " of " + item);

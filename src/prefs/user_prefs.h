@@ -28,7 +28,6 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -265,12 +264,12 @@ class UserPrefs {
   Value enum_values_;
   std::vector<std::string> order_;
   std::vector<std::string> deprecated_;
-  std::set<std::string, std::less<>> deprecated_set_;
   // A page holds a dozen names and a store is built for every page read, so
   // the lookups are sorted vectors (one allocation each) rather than maps.
   std::vector<std::pair<std::string, AllowedEntry>> allowed_;
   std::vector<std::pair<std::string_view, size_t>> allowed_index_;  // sorted; views into allowed_
   std::vector<std::pair<std::string, Value>> enum_index_;           // sorted by name
+  std::vector<bool> deprecated_at_;  // per allowed_ position: a deprecated name, never read
 
   // The names of allowed_ come first, at their positions there (the
   // constructor holds them all in that order); other names set follow.
