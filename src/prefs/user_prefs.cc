@@ -35,13 +35,21 @@ std::vector<std::string> NamesOf(const Value& seq, const char* what) {
   return names;
 }
 
-// `name` with every underscore a space, in `scratch` when it has one.
-std::string_view Spaced(std::string_view name, std::string& scratch) {
-  if (name.find('_') == std::string_view::npos) return name;
-  scratch.assign(name);
-  for (char& c : scratch)
-    if (c == '_') c = ' ';
-  return scratch;
+// A preference name as a file line spells it: underscores stand for spaces.
+struct FileNameChar {
+  char operator()(char c) const { return c == '_' ? ' ' : c; }
+};
+struct SameChar {
+  char operator()(char c) const { return c; }
+};
+
+// FNV-1a over the name's bytes, each mapped by `map` first, so that a file
+// line's name and the schema's name hash alike.
+template <typename Map>
+uint64_t NameHash(std::string_view name, Map map) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(map(c))) * 0x100000001b3ull;
+  return h;
 }
 
 std::string Replaced(std::string s, char from, char to) {
@@ -60,13 +68,11 @@ AllowedEntry TakeEntryApart(const std::string& name, const Value& entry) {
   if (!entry.IsSequence() || entry.Items().size() < 3 || !entry.Items()[0].IsString())
     throw Error("Invalid allowed-values entry for " + name + ": " + FontLiteralText(entry));
   const ValueVector& fields = entry.Items();
-  AllowedEntry out;
-  out.type = fields[0].AsString();
-  out.default_value = fields[1];
-  out.comment = NameText(fields[2]);
-  out.locked = fields.size() > 3 && IsTruthyFlag(fields[3]);
-  out.entry = entry;
-  return out;
+  return AllowedEntry{.type = fields[0].AsString(),
+                      .default_value = fields[1],
+                      .comment = NameText(fields[2]),
+                      .locked = fields.size() > 3 && IsTruthyFlag(fields[3]),
+                      .entry = entry};
 }
 
 // Line feeds become CR LF: every file the system writes ends its lines so.
@@ -215,15 +221,21 @@ void UserPrefs::SetSchema(const Value& allowed, const Value& order, const Value&
     for (size_t k = 1; k < by_name.size(); ++k)
       if (names[by_name[k]].first == names[by_name[k - 1]].first) repeated[by_name[k]] = true;
   }
-  allowed_.reserve(names.size());  // never grows later: allowed_index_ views its names
+  allowed_.reserve(names.size());
   for (auto& [name, i] : names) {
     if (repeated[i]) continue;
-    AllowedEntry entry = TakeEntryApart(name, entries[i].second);
-    allowed_.emplace_back(std::move(name), std::move(entry));
+    allowed_.emplace_back(std::move(name), TakeEntryApart(name, entries[i].second));
   }
-  allowed_index_.reserve(allowed_.size());
-  for (size_t i = 0; i < allowed_.size(); ++i) allowed_index_.emplace_back(allowed_[i].first, i);
-  std::sort(allowed_index_.begin(), allowed_index_.end());
+  // The name index: open addressing, at most half full, a slot holding a
+  // position + 1 (0: empty).
+  size_t slots = 16;
+  while (slots < allowed_.size() * 2) slots *= 2;
+  name_slots_.assign(slots, 0);
+  for (size_t at = 0; at < allowed_.size(); ++at) {
+    size_t i = NameHash(allowed_[at].first, SameChar()) & (slots - 1);
+    while (name_slots_[i] != 0) i = (i + 1) & (slots - 1);
+    name_slots_[i] = static_cast<uint32_t>(at + 1);
+  }
 
   order_ = NamesOf(order, "order");
   enum_values_ = enums.IsNull() ? Value::NewDict() : enums;
@@ -271,11 +283,22 @@ void UserPrefs::BuildConverters() {
   storage_converters.Add("font", Bound<&UserPrefs::storageConverter_font>(this));
 }
 
-size_t UserPrefs::AllowedPosition(std::string_view name) const {
-  auto it = std::lower_bound(allowed_index_.begin(), allowed_index_.end(), name,
-                             [](const auto& entry, std::string_view n) { return entry.first < n; });
-  return it != allowed_index_.end() && it->first == name ? it->second : allowed_.size();
+template <typename Map>
+size_t UserPrefs::Position(std::string_view name, Map map) const {
+  if (name_slots_.empty()) return allowed_.size();
+  const size_t mask = name_slots_.size() - 1;
+  for (size_t i = NameHash(name, map) & mask; name_slots_[i] != 0; i = (i + 1) & mask) {
+    const std::string& held = allowed_[name_slots_[i] - 1].first;
+    if (held.size() == name.size() &&
+        std::equal(name.begin(), name.end(), held.begin(), [&](char a, char b) { return map(a) == b; }))
+      return name_slots_[i] - 1;
+  }
+  return allowed_.size();
 }
+
+size_t UserPrefs::AllowedPosition(std::string_view name) const { return Position(name, SameChar()); }
+
+size_t UserPrefs::FileNamePosition(std::string_view name) const { return Position(name, FileNameChar()); }
 
 const AllowedEntry* UserPrefs::Entry(std::string_view name) const {
   size_t at = AllowedPosition(name);
@@ -402,14 +425,13 @@ void UserPrefs::ReadFile() {
     }
     return true;
   };
-  std::string spaced;  // reused: most lines name a preference with underscores
   std::string_view raw;
   while (next_line(raw)) {
     std::string_view line = Trim(raw);
     if (line.empty() || line[0] == '#') continue;
     size_t eq = line.find('=');
     if (eq == std::string_view::npos) throw ParseError(std::string(line), storage_name_);
-    const size_t at = AllowedPosition(Spaced(Trim(line.substr(0, eq)), spaced));
+    const size_t at = FileNamePosition(Trim(line.substr(0, eq)));
     if (at == allowed_.size() || deprecated_at_[at]) continue;
     const std::string& name = allowed_[at].first;
     std::string value(Trim(line.substr(eq + 1)));
@@ -423,7 +445,7 @@ void UserPrefs::ReadFile() {
         if (!next_line(following)) break;
         std::string_view next = Trim(following);
         size_t pad = next.find('=');
-        if (!IsBase64Line(next) || (pad != std::string_view::npos && Entry(Spaced(next.substr(0, pad), spaced)))) {
+        if (!IsBase64Line(next) || (pad != std::string_view::npos && FileNamePosition(next.substr(0, pad)) < allowed_.size())) {
           pos = at;  // not part of the password: read it as a line of its own
           more = had_more;
           break;

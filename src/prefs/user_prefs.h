@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -250,6 +251,10 @@ class UserPrefs {
   Value ConvertOnRead(const std::string& item, const AllowedEntry& entry, const Value& value);
   // Position of `name` in allowed_, or allowed_.size().
   size_t AllowedPosition(std::string_view name) const;
+  // The same for a name as a file line spells it (underscores for spaces).
+  size_t FileNamePosition(std::string_view name) const;
+  template <typename Map>
+  size_t Position(std::string_view name, Map map) const;
   void ReadFile();
   void ReadRegistry();
   void WriteFile();
@@ -265,9 +270,9 @@ class UserPrefs {
   std::vector<std::string> order_;
   std::vector<std::string> deprecated_;
   // A page holds a dozen names and a store is built for every page read, so
-  // the lookups are sorted vectors (one allocation each) rather than maps.
+  // the lookups are flat vectors (one allocation each) rather than maps.
   std::vector<std::pair<std::string, AllowedEntry>> allowed_;
-  std::vector<std::pair<std::string_view, size_t>> allowed_index_;  // sorted; views into allowed_
+  std::vector<uint32_t> name_slots_;  // hash index of allowed_'s names (see SetSchema)
   std::vector<std::pair<std::string, Value>> enum_index_;           // sorted by name
   std::vector<bool> deprecated_at_;  // per allowed_ position: a deprecated name, never read
 
