@@ -383,7 +383,7 @@ void PrefsFile(std::string_view input) {
     // is put back to the default before the page is written.
     if (page.Get("Font").IsText()) {
       page.storeOnChange = 0;
-      page.Set("Font", page.Entry("Font")->default_value);
+      page.Set("Font", page.Entry("Font")->default_value());
     }
     try {
       first = page.FileText(kTime);

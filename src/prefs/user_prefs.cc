@@ -64,17 +64,6 @@ bool IsTruthyFlag(const Value& v) {
   return BooleanOf(v).AsInt() != 0;
 }
 
-AllowedEntry TakeEntryApart(const std::string& name, const Value& entry) {
-  if (!entry.IsSequence() || entry.Items().size() < 3 || !entry.Items()[0].IsString())
-    throw Error("Invalid allowed-values entry for " + name + ": " + FontLiteralText(entry));
-  const ValueVector& fields = entry.Items();
-  return AllowedEntry{.type = fields[0].AsString(),
-                      .default_value = fields[1],
-                      .comment = NameText(fields[2]),
-                      .locked = fields.size() > 3 && IsTruthyFlag(fields[3]),
-                      .entry = entry};
-}
-
 // Line feeds become CR LF: every file the system writes ends its lines so.
 std::string WithCrLf(const std::string& text) {
   std::string out;
@@ -119,6 +108,20 @@ class StoreOnChangeSuspended {
 };
 
 }  // namespace
+
+AllowedEntry::AllowedEntry(const std::string& name, const Value& entry) : entry_(entry), fields_(entry) {
+  if (!entry.IsSequence() || entry.Items().size() < 3 || !entry.Items()[0].IsString())
+    throw Error("Invalid allowed-values entry for " + name + ": " + FontLiteralText(entry));
+  if (entry.IsList() || !entry.Items()[2].IsString()) {
+    ValueVector fields = entry.Items();
+    fields[2] = Value::Text(NameText(fields[2]));
+    fields_ = Value::Tuple(std::move(fields));
+  }
+  const ValueVector& fields = fields_.Items();
+  type_ = fields[0].AsString();
+  comment_ = fields[2].AsString();
+  locked_ = fields.size() > 3 && IsTruthyFlag(fields[3]);
+}
 
 ConverterTable::ConverterTable(std::initializer_list<value_type> entries) {
   entries_.reserve(entries.size());
@@ -193,7 +196,7 @@ void UserPrefs::Construct(const UserPrefsClass& klass, const UserPrefsArgs& args
   unread_.assign(allowed_.size(), true);
   readValuesFromStorage();
   for (size_t i = 0; i < allowed_.size(); ++i)
-    if (unread_[i]) items_[i].second = allowed_[i].second.default_value;
+    if (unread_[i]) items_[i].second = allowed_[i].second.default_value();
   unread_.clear();
   if (!read_flag_) writeValuesToStorage();
 }
@@ -224,7 +227,8 @@ void UserPrefs::SetSchema(const Value& allowed, const Value& order, const Value&
   allowed_.reserve(names.size());
   for (auto& [name, i] : names) {
     if (repeated[i]) continue;
-    allowed_.emplace_back(std::move(name), TakeEntryApart(name, entries[i].second));
+    AllowedEntry parts(name, entries[i].second);  // its views stay valid when moved
+    allowed_.emplace_back(std::move(name), std::move(parts));
   }
   // The name index: open addressing, at most half full, a slot holding a
   // position + 1 (0: empty).
@@ -379,9 +383,9 @@ void UserPrefs::initializeDefaults() {
   for (size_t i = 0; i < allowed_.size(); ++i) {
     const auto& [name, entry] = allowed_[i];
     if (i < items_.size()) {
-      items_[i].second = entry.default_value;
+      items_[i].second = entry.default_value();
     } else {
-      items_.emplace_back(name, entry.default_value);
+      items_.emplace_back(name, entry.default_value());
     }
   }
 }
@@ -436,7 +440,7 @@ void UserPrefs::ReadFile() {
     const std::string& name = allowed_[at].first;
     std::string value(Trim(line.substr(eq + 1)));
     const AllowedEntry* entry = &allowed_[at].second;
-    if (!entry->locked && entry->type == "password") {
+    if (!entry->locked() && entry->type() == "password") {
       // A long password's encoding goes on over the lines that follow.
       while (true) {
         const size_t at = pos;
@@ -480,15 +484,15 @@ std::string UserPrefs::StoredText(const std::string& name) const {
   if (value == nullptr) value = &Get(spaced);
   // A locked preference is read as text, unconverted; it is written the same
   // way, or a stored text that fails its type could never be saved again.
-  auto converter = storage_converters.find(entry->locked ? "string" : entry->type);
+  auto converter = storage_converters.find(entry->locked() ? "string" : entry->type());
   std::string text = converter == storage_converters.end()
                          ? TextForm(*value)
                          : TextForm(converter->second(spaced, *value));
   // A line break would end the line early and make the file unreadable; only
   // the password encoding breaks its lines, and the reader joins them again.
-  if (entry->type != "password" && text.find_first_of("\r\n") != std::string::npos)
+  if (entry->type() != "password" && text.find_first_of("\r\n") != std::string::npos)
     throw ValueError("The value of " + name + " holds a line break, which its type \"" +
-                     entry->type + "\" cannot store");
+                     std::string(entry->type()) + "\" cannot store");
   return text;
 }
 
@@ -498,7 +502,7 @@ std::string UserPrefs::FileText(const std::string& time_text) const {
     std::string text = StoredText(name);
     const AllowedEntry& entry = *Entry(Replaced(name, '_', ' '));
     out += "#\n";
-    for (std::string_view line : Split(entry.comment, '\n')) {
+    for (std::string_view line : Split(entry.comment(), '\n')) {
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       out += "# ";
       out += line;
@@ -524,7 +528,7 @@ void UserPrefs::WriteRegistry(const std::vector<std::string>& value_names) {
   std::vector<Row> rows;
   for (const std::string& name : names) {
     std::string text = StoredText(name);
-    rows.push_back({name, Entry(Replaced(name, '_', ' '))->comment, std::move(text)});
+    rows.push_back({name, std::string(Entry(Replaced(name, '_', ' '))->comment()), std::move(text)});
   }
   if (!key_open_) {
     registry_ = NewRegistryStorage();
@@ -544,22 +548,23 @@ Value UserPrefs::convert_on_read(const std::string& item, const Value& value) {
 }
 
 Value UserPrefs::ConvertOnRead(const std::string& item, const AllowedEntry& allowed, const Value& value) {
-  static const std::string kLockedType = "string";  // a locked entry reads as text
+  constexpr std::string_view kLockedType = "string";  // a locked entry reads as text
   const AllowedEntry* entry = &allowed;
-  const std::string& type = entry->locked ? kLockedType : entry->type;
+  const std::string_view type = entry->locked() ? kLockedType : entry->type();
   auto converter = read_converters.find(type);
   if (converter == read_converters.end())
-    throw LookupError("No read converter for the type " + type + " of " + item);
+    throw LookupError("No read converter for the type " + std::string(type) + " of " + item);
   try {
     return converter->second(item, value);
   } catch (const ValueError& first) {
-    const std::string message = "Could not convert \"" + TextForm(value) + "\" to a " + type +
-                                " for " + entry->comment;
+    const std::string message = "Could not convert \"" + TextForm(value) + "\" to a " + std::string(type) +
+                                " for " + std::string(entry->comment());
     if (!saywhy) throw ValueError(message, first.what());
     const Value* enums = EnumEntries(item);
-    saywhy(value, entry->comment, type == "enum" ? (enums ? *enums : Value()) : entry->entry, type);
+    saywhy(value, std::string(entry->comment()), type == "enum" ? (enums ? *enums : Value()) : entry->entry(),
+           std::string(type));
     try {
-      return converter->second(item, entry->default_value);
+      return converter->second(item, entry->default_value());
     } catch (const ValueError& second) {
       throw ValueError(message, second.what());
     }

@@ -85,13 +85,29 @@ class ConverterTable {
   std::vector<value_type> entries_;  // in the order added
 };
 
-// One allowed-values entry, taken apart.
-struct AllowedEntry {
-  std::string type;     // first field ("string", "enum", ..., "title")
-  Value default_value;  // second field, exactly as the schema gives it
-  std::string comment;  // third field; lines separated by line feeds
-  bool locked = false;  // a fourth field that is non-zero
-  Value entry;          // the whole entry as given (what the reporter receives)
+// One allowed-values entry, taken apart. A store takes apart every entry of
+// every page it reads, so the parts are not copied: the texts view the
+// entry's fields, which it holds as a tuple (tuples are not changed once
+// built; a list entry, or one whose comment is not a text, is held as a new
+// tuple of its fields).
+class AllowedEntry {
+ public:
+  // Throws Error (naming `name`) unless `entry` is a tuple or list of at
+  // least three fields whose first is a text.
+  AllowedEntry(const std::string& name, const Value& entry);
+
+  std::string_view type() const { return type_; }        // first field ("string", "enum", ...)
+  const Value& default_value() const { return fields_.Items()[1]; }  // exactly as given
+  std::string_view comment() const { return comment_; }  // third field; lines end in line feeds
+  bool locked() const { return locked_; }                // a fourth field that is non-zero
+  const Value& entry() const { return entry_; }  // as given (what the reporter receives)
+
+ private:
+  Value entry_;
+  Value fields_;  // entry_, or the new tuple described above
+  std::string_view type_;
+  std::string_view comment_;
+  bool locked_ = false;
 };
 
 // The class-level values of a store; a derived class passes its own.

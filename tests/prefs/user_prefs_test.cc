@@ -206,7 +206,7 @@ TEST_F(PrefsFile, DictionaryOperations) {
   EXPECT_TRUE(prefs.Contains("Hidden"));
   EXPECT_EQ(prefs["Level"], T("Low"));
   EXPECT_THROW(prefs.Get("Client_info"), LookupError);
-  EXPECT_EQ(prefs.Entry("Level")->comment, "Level\nof detail");
+  EXPECT_EQ(prefs.Entry("Level")->comment(), "Level\nof detail");
   EXPECT_EQ(prefs.Entry("Nope"), nullptr);
   try {
     prefs.convert_on_read("Nope", T("x"));
@@ -639,8 +639,34 @@ TEST(SchemaShape, AByteAndAUnicodeKeyOfOneNameCountOnceTheFirstOne) {
   ASSERT_EQ(prefs.size(), 2u);
   EXPECT_EQ(prefs.Items()[0].first, "A");
   EXPECT_EQ(prefs["A"], Value::Int(1));
-  EXPECT_EQ(prefs.Entry("A")->comment, "first");
+  EXPECT_EQ(prefs.Entry("A")->comment(), "first");
   EXPECT_EQ(prefs["B"], Value::Int(2));
+}
+
+// The store keeps each entry's parts without copying them; a list entry
+// changed, or an entry replaced in the schema, after the store was built
+// leaves the store's view of it as it was.
+TEST(SchemaShape, EntriesKeepTheirPartsWhenTheSchemaChangesLater) {
+  velmora::testing::TempDrives drives;
+  Value list_entry = Value::List({T("integer"), Value::Int(7), T("a list entry")});
+  Value allowed = Dict({{"L", list_entry},
+                        {"N", Value::Tuple({T("string"), T("x"), Value::Int(42)})},
+                        {"T", Entry("string", T("a default longer than sixteen bytes"), "a tuple entry")}});
+  UserPrefs prefs({.filename = "C:\\p.nin", .withorder = Names({"L", "N", "T"}), .withallowedValues = allowed});
+  list_entry.MutableItems() = {T("float"), Value::Float(1.5), T("changed")};
+  allowed.DictSet(T("T"), Entry("integer", Value::Int(0), "replaced"));
+  allowed = Value();
+  EXPECT_EQ(prefs.Entry("L")->type(), "integer");
+  EXPECT_EQ(prefs.Entry("L")->comment(), "a list entry");
+  EXPECT_EQ(prefs.Entry("L")->default_value(), Value::Int(7));
+  EXPECT_EQ(prefs.Entry("N")->comment(), "42");  // not a text: its text form
+  EXPECT_EQ(prefs.Entry("T")->default_value(), T("a default longer than sixteen bytes"));
+  EXPECT_EQ(prefs.Entry("T")->comment(), "a tuple entry");
+  // Written with the parts it was built with.
+  prefs.store();
+  const std::string file = drives.Read("p.nin");
+  EXPECT_NE(file.find("# a list entry\r\n#\r\nL = 7\r\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("# 42\r\n#\r\nN = x\r\n"), std::string::npos) << file;
 }
 
 TEST(SchemaShape, MalformedEntriesAreClearErrors) {
