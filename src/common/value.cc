@@ -303,7 +303,9 @@ void DictData::GrowIndexFor(size_t n) const {
 
 void DictData::BuildIndex() const {
   slots_.clear();
-  GrowIndexFor(items_.size() + 1);
+  // Sized for the room reserved, so that filling a reserved dictionary does
+  // not rebuild the index step by step.
+  GrowIndexFor(std::max(items_.size() + 1, items_.capacity()));
   for (size_t pos = 0; pos < items_.size(); ++pos) {
     uint32_t hash = IndexHash(items_[pos].first);
     size_t i = Probe(items_[pos].first, hash);

@@ -117,6 +117,10 @@ class Reader {
 
   Value Run() {
     try {
+      // Room for what a small stream needs, so that the stack and the memo
+      // do not grow step by step (each step moves every value held).
+      Reserve(stack_, 64);
+      Reserve(objects_, std::min<size_t>(size_ / 64, 4096));
       return Loop();
     } catch (...) {
       std::vector<Value> work;

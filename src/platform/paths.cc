@@ -62,7 +62,11 @@ struct LexicalPath {
   std::vector<std::string_view> parts;
   bool relative() const { return root.empty(); }
   std::string Exact() const {
-    std::string exact = root;
+    size_t size = root.size();
+    for (std::string_view p : parts) size += p.size() + 1;
+    std::string exact;
+    exact.reserve(size);
+    exact = root;
     for (std::string_view p : parts) {
       if (!exact.empty() && exact.back() != '/') exact += '/';
       exact += p;
@@ -90,6 +94,7 @@ LexicalPath SplitPathText(std::string_view text) {
   }
   if (out.drive != 0) out.root = DrivesRoot() + "/" + out.drive;
 
+  out.parts.reserve(16);
   size_t i = 0;
   while (i <= rest.size()) {
     size_t j = i;
