@@ -13,7 +13,15 @@ std::string AsciiLower(std::string_view s);
 std::string AsciiUpper(std::string_view s);
 bool AsciiIEquals(std::string_view a, std::string_view b);
 // Python's str.strip() on bytes: space, \t, \n, \r, \v, \f at both ends.
-std::string_view Trim(std::string_view s);
+// Inline: the readers call it for every line.
+inline bool IsAsciiSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+inline std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsAsciiSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsAsciiSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
 bool StartsWith(std::string_view s, std::string_view prefix);
 bool EndsWith(std::string_view s, std::string_view suffix);
 // Splits on every occurrence of `sep` (an empty input gives one empty part).

@@ -31,26 +31,12 @@ std::vector<std::string> NamesOf(const Value& seq, const char* what) {
   std::vector<std::string> names;
   if (seq.IsNull()) return names;
   if (!seq.IsSequence()) throw Error(std::string(what) + " must be a sequence of names");
+  names.reserve(seq.Items().size());
   for (const Value& v : seq.Items()) names.push_back(NameText(v));
   return names;
 }
 
-// A preference name as a file line spells it: underscores stand for spaces.
-struct FileNameChar {
-  char operator()(char c) const { return c == '_' ? ' ' : c; }
-};
-struct SameChar {
-  char operator()(char c) const { return c; }
-};
-
-// FNV-1a over the name's bytes, each mapped by `map` first, so that a file
-// line's name and the schema's name hash alike.
-template <typename Map>
-uint64_t NameHash(std::string_view name, Map map) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (char c : name) h = (h ^ static_cast<unsigned char>(map(c))) * 0x100000001b3ull;
-  return h;
-}
+size_t NameHash(std::string_view name) { return std::hash<std::string_view>()(name); }
 
 std::string Replaced(std::string s, char from, char to) {
   for (char& c : s)
@@ -148,10 +134,6 @@ Converter& ConverterTable::operator[](std::string_view type) {
   return entries_.emplace_back(std::string(type), Converter()).second;
 }
 
-void ConverterTable::Add(std::string type, Converter converter) {
-  entries_.emplace_back(std::move(type), std::move(converter));
-}
-
 bool ConverterTable::erase(std::string_view type) {
   auto it = find(type);
   if (it == end()) return false;
@@ -236,7 +218,7 @@ void UserPrefs::SetSchema(const Value& allowed, const Value& order, const Value&
   while (slots < allowed_.size() * 2) slots *= 2;
   name_slots_.assign(slots, 0);
   for (size_t at = 0; at < allowed_.size(); ++at) {
-    size_t i = NameHash(allowed_[at].first, SameChar()) & (slots - 1);
+    size_t i = NameHash(allowed_[at].first) & (slots - 1);
     while (name_slots_[i] != 0) i = (i + 1) & (slots - 1);
     name_slots_[i] = static_cast<uint32_t>(at + 1);
   }
@@ -287,22 +269,26 @@ void UserPrefs::BuildConverters() {
   storage_converters.Add("font", Bound<&UserPrefs::storageConverter_font>(this));
 }
 
-template <typename Map>
-size_t UserPrefs::Position(std::string_view name, Map map) const {
+size_t UserPrefs::AllowedPosition(std::string_view name) const {
   if (name_slots_.empty()) return allowed_.size();
   const size_t mask = name_slots_.size() - 1;
-  for (size_t i = NameHash(name, map) & mask; name_slots_[i] != 0; i = (i + 1) & mask) {
-    const std::string& held = allowed_[name_slots_[i] - 1].first;
-    if (held.size() == name.size() &&
-        std::equal(name.begin(), name.end(), held.begin(), [&](char a, char b) { return map(a) == b; }))
-      return name_slots_[i] - 1;
-  }
+  for (size_t i = NameHash(name) & mask; name_slots_[i] != 0; i = (i + 1) & mask)
+    if (allowed_[name_slots_[i] - 1].first == name) return name_slots_[i] - 1;
   return allowed_.size();
 }
 
-size_t UserPrefs::AllowedPosition(std::string_view name) const { return Position(name, SameChar()); }
-
-size_t UserPrefs::FileNamePosition(std::string_view name) const { return Position(name, FileNameChar()); }
+size_t UserPrefs::FileNamePosition(std::string_view name) const {
+  // Underscores stand for spaces; names are short, so the copy is on the stack.
+  char buffer[128];
+  std::string long_name;
+  char* spaced = buffer;
+  if (name.size() > sizeof buffer) {
+    long_name.resize(name.size());
+    spaced = long_name.data();
+  }
+  for (size_t i = 0; i < name.size(); ++i) spaced[i] = name[i] == '_' ? ' ' : name[i];
+  return AllowedPosition(std::string_view(spaced, name.size()));
+}
 
 const AllowedEntry* UserPrefs::Entry(std::string_view name) const {
   size_t at = AllowedPosition(name);

@@ -78,7 +78,10 @@ class ConverterTable {
   Converter& operator[](std::string_view type);
   bool erase(std::string_view type);
   // Appends a type known not to be in the table yet.
-  void Add(std::string type, Converter converter);
+  void Add(std::string_view type, Converter&& converter) {
+    entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(type),
+                          std::forward_as_tuple(std::move(converter)));
+  }
   void Reserve(size_t n) { entries_.reserve(n); }
 
  private:
@@ -269,8 +272,6 @@ class UserPrefs {
   size_t AllowedPosition(std::string_view name) const;
   // The same for a name as a file line spells it (underscores for spaces).
   size_t FileNamePosition(std::string_view name) const;
-  template <typename Map>
-  size_t Position(std::string_view name, Map map) const;
   void ReadFile();
   void ReadRegistry();
   void WriteFile();
