@@ -120,7 +120,7 @@ class Reader {
       // Room for what a small stream needs, so that the stack and the memo
       // do not grow step by step (each step moves every value held).
       Reserve(stack_, 64);
-      Reserve(objects_, std::min<size_t>(size_ / 64, 4096));
+      Reserve(objects_, std::min<size_t>(size_ / 128, 256));
       return Loop();
     } catch (...) {
       std::vector<Value> work;
