@@ -27,6 +27,14 @@ bool Given(const Value& v) {
 // A preference name held in a schema value (byte or Unicode text).
 std::string NameText(const Value& v) { return v.IsString() ? v.AsString() : TextForm(v); }
 
+// Throws as NamesOf does, without copying the names.
+void CheckNames(const Value& seq, const char* what) {
+  if (seq.IsNull()) return;
+  if (!seq.IsSequence()) throw Error(std::string(what) + " must be a sequence of names");
+  for (const Value& v : seq.Items())
+    if (!v.IsString()) NameText(v);
+}
+
 std::vector<std::string> NamesOf(const Value& seq, const char* what) {
   std::vector<std::string> names;
   if (seq.IsNull()) return names;
@@ -150,13 +158,19 @@ UserPrefs::UserPrefs(const UserPrefsClass& klass, const UserPrefsArgs& args) {
 UserPrefs::~UserPrefs() = default;
 
 std::vector<UserPrefs::Item> UserPrefs::ReadAll(const UserPrefsArgs& args) {
-  UserPrefs store(args);
+  UserPrefs store(ValuesOnly{}, args);
   return std::move(store.items_);
 }
 
+UserPrefs::UserPrefs(ValuesOnly, const UserPrefsArgs& args) : values_only_(true) {
+  Construct(UserPrefsClass{}, args);
+}
+
 void UserPrefs::Construct(const UserPrefsClass& klass, const UserPrefsArgs& args) {
-  // 1. Converter tables and the reporter.
-  BuildConverters();
+  // 1. Converter tables and the reporter (a store built for its values alone
+  // makes the storage converters only when it writes).
+  BuildReadConverters();
+  if (!values_only_) BuildStorageConverters();
   saywhy = args.saywhy;
   class_name_ = klass.name;
   registry_marker_ = klass.REGISTRY;
@@ -180,7 +194,13 @@ void UserPrefs::Construct(const UserPrefsClass& klass, const UserPrefsArgs& args
   for (size_t i = 0; i < allowed_.size(); ++i)
     if (unread_[i]) items_[i].second = allowed_[i].second.default_value();
   unread_.clear();
-  if (!read_flag_) writeValuesToStorage();
+  if (!read_flag_) {
+    if (values_only_) {
+      order_ = NamesOf(order_given_, "order");
+      BuildStorageConverters();
+    }
+    writeValuesToStorage();
+  }
 }
 
 void UserPrefs::SetSchema(const Value& allowed, const Value& order, const Value& enums,
@@ -223,7 +243,13 @@ void UserPrefs::SetSchema(const Value& allowed, const Value& order, const Value&
     name_slots_[i] = static_cast<uint32_t>(at + 1);
   }
 
-  order_ = NamesOf(order, "order");
+  if (values_only_) {
+    // The names are copied only if the store writes; they are checked now.
+    CheckNames(order, "order");
+    order_given_ = order;
+  } else {
+    order_ = NamesOf(order, "order");
+  }
   enum_values_ = enums.IsNull() ? Value::NewDict() : enums;
   if (!enum_values_.IsDict()) throw Error("enumerations must be a dictionary");
   enum_index_.reserve(enum_values_.Dict().size());
@@ -240,7 +266,7 @@ void UserPrefs::SetSchema(const Value& allowed, const Value& order, const Value&
     if (size_t at = AllowedPosition(name); at < allowed_.size()) deprecated_at_[at] = true;
 }
 
-void UserPrefs::BuildConverters() {
+void UserPrefs::BuildReadConverters() {
   read_converters = ConverterTable();
   read_converters.Reserve(11);
   read_converters.Add("string", Bound<&UserPrefs::readConverter_string>(this));
@@ -254,6 +280,9 @@ void UserPrefs::BuildConverters() {
   read_converters.Add("color", Bound<&UserPrefs::readConverter_color>(this));
   read_converters.Add("hexcolor", Bound<&UserPrefs::readConverter_hexcolor>(this));
   read_converters.Add("font", Bound<&UserPrefs::readConverter_font>(this));
+}
+
+void UserPrefs::BuildStorageConverters() {
   storage_converters = ConverterTable();
   storage_converters.Reserve(11);
   storage_converters.Add("string", Bound<&UserPrefs::storageConverter_string>(this));

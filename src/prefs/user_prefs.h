@@ -261,8 +261,14 @@ class UserPrefs {
   UserPrefs(const UserPrefsClass& klass, const UserPrefsArgs& args);
 
  private:
+  // A store that ReadAll builds and drops: it skips what only writing needs
+  // (the names of order, the storage converters) unless it writes.
+  struct ValuesOnly {};
+  UserPrefs(ValuesOnly, const UserPrefsArgs& args);
+
   void Construct(const UserPrefsClass& klass, const UserPrefsArgs& args);
-  void BuildConverters();
+  void BuildReadConverters();
+  void BuildStorageConverters();
   void SetSchema(const Value& allowed, const Value& order, const Value& enums,
                  const Value& deprecated);
   void SetHeld(const std::string& name, Value value);
@@ -280,6 +286,8 @@ class UserPrefs {
   std::string StoredText(const std::string& name) const;
   const Value* EnumEntries(const std::string& name) const;
 
+  const bool values_only_ = false;
+  Value order_given_;  // a values-only store's order, named only when it writes
   std::string class_name_;
   std::string registry_marker_;
   Value allowed_values_;
