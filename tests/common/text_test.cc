@@ -21,6 +21,9 @@ TEST(Text, DisplayTextKeepsUtf8AndReadsOtherBytesAsWindows1252) {
   EXPECT_FALSE(IsValidUtf8(ascii + "\xC0\xAF"));
   EXPECT_FALSE(IsValidUtf8(ascii + "\xC3"));        // cut short at the end
   EXPECT_FALSE(IsValidUtf8("abcdefg\xFFhijklmnop"));  // inside the first word
+  EXPECT_FALSE(IsValidUtf8("abcdefghi\xFF"));         // in the last, partial word
+  EXPECT_FALSE(IsValidUtf8("ab\xFF"));                // a text shorter than a word
+  EXPECT_TRUE(IsValidUtf8("ab\xC3\xA9"));
 }
 
 TEST(Text, TrimAndCase) {

@@ -106,6 +106,25 @@ TEST_F(PrefsFile, MissingFileHoldsOneBlockPerNameOfOrder) {
   EXPECT_EQ(File().find("Hidden"), std::string::npos);
 }
 
+// ReadAll hands over what a store holds; a missing file is written as a
+// store writes it (in order, with every converter), a present one untouched.
+TEST_F(PrefsFile, ReadAllGivesWhatAStoreHoldsAndWritesAMissingFileAlike) {
+  std::vector<UserPrefs::Item> taken = UserPrefs::ReadAll(Page());
+  const std::string written = WithFixedTime(File());
+  std::filesystem::remove(drives_.c() / "Prefs" / "page.nin");
+  UserPrefs store(Page());
+  EXPECT_EQ(taken, store.Items());
+  EXPECT_EQ(written, WithFixedTime(File()));
+
+  WriteFile("Use_it = 0\nLevel = High\nOld_thing = 5\nHidden = 3\n");
+  taken = UserPrefs::ReadAll(Page());
+  EXPECT_EQ(taken, UserPrefs(Page()).Items());
+  EXPECT_EQ(taken[1].second, Value::Int(0));
+  EXPECT_EQ(taken[2].second, T("High"));
+  EXPECT_EQ(taken[3].second, Value::Int(3));
+  EXPECT_EQ(File(), "Use_it = 0\nLevel = High\nOld_thing = 5\nHidden = 3\n");
+}
+
 TEST_F(PrefsFile, EveryTypeWrittenByteForByte) {
   std::string long_password(58, 'p');
   Value font = Value::Tuple({Value::Tuple({T("helvetica"), Value::Int(12), T("bold")}),
