@@ -40,7 +40,7 @@ constexpr size_t kMaxInput = std::numeric_limits<uint32_t>::max() - 1;
 
 struct RawOption {
   int32_t joined = -1;  // index into Parser::joined_ once continuation lines came
-  uint32_t hash;        // of the lower-cased name
+  uint32_t hash;        // of the lower-cased name, once its section is hashed
   uint32_t next;        // the section's next option (order of first appearance), or kNone
   uint32_t name_offset;  // lower-cased name in Parser::names_
   uint32_t name_size;
@@ -107,7 +107,7 @@ class Parser {
   // The option `name` (lower case) of `section`, or kNone.
   uint32_t Find(uint32_t section, std::string_view name) const {
     if (section == kNone) return kNone;
-    return Lookup(sections_[section], name, HashName(name));
+    return Lookup(sections_[section], name);
   }
 
  private:
@@ -189,9 +189,10 @@ class Parser {
     size_t offset = names_.size();
     internal::AppendLower(names_, name);
     std::string_view lower = std::string_view(names_).substr(offset, name.size());
-    uint32_t hash = HashName(lower);
     RawSection& section = sections_[current_];
-    uint32_t found = Lookup(section, lower, hash);
+    // A small section is searched by name; names are hashed once it grows.
+    const uint32_t hash = section.slots.empty() ? 0 : HashName(lower);
+    uint32_t found = section.slots.empty() ? LinearLookup(section, lower) : HashedLookup(section, lower, hash);
     if (found != kNone) {  // a later option of the same name replaces the value
       names_.resize(offset);
       options_[found].value = value;
@@ -213,12 +214,15 @@ class Parser {
     open_option_ = index;
   }
 
-  uint32_t Lookup(const RawSection& section, std::string_view name, uint32_t hash) const {
-    if (section.slots.empty()) {
-      for (uint32_t o = section.first; o != kNone; o = options_[o].next)
-        if (options_[o].hash == hash && Name(o) == name) return o;
-      return kNone;
-    }
+  uint32_t Lookup(const RawSection& section, std::string_view name) const {
+    return section.slots.empty() ? LinearLookup(section, name) : HashedLookup(section, name, HashName(name));
+  }
+  uint32_t LinearLookup(const RawSection& section, std::string_view name) const {
+    for (uint32_t o = section.first; o != kNone; o = options_[o].next)
+      if (Name(o) == name) return o;
+    return kNone;
+  }
+  uint32_t HashedLookup(const RawSection& section, std::string_view name, uint32_t hash) const {
     const size_t mask = section.slots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       uint64_t slot = section.slots[i];
@@ -235,10 +239,15 @@ class Parser {
     slots[i] = (static_cast<uint64_t>(hash) << 32) | (index + 1u);
   }
 
-  // Makes the section's table (anew, twice the size) hold all its options.
+  // Makes the section's table (anew, twice the size) hold all its options;
+  // the first time, their names are hashed.
   void Grow(RawSection& section) {
+    const bool hashed = !section.slots.empty();
     std::vector<uint64_t> slots(std::max<size_t>(4 * kLinearSearch, section.slots.size() * 2), 0);
-    for (uint32_t o = section.first; o != kNone; o = options_[o].next) Place(slots, options_[o].hash, o);
+    for (uint32_t o = section.first; o != kNone; o = options_[o].next) {
+      if (!hashed) options_[o].hash = HashName(Name(o));
+      Place(slots, options_[o].hash, o);
+    }
     section.slots.swap(slots);
   }
 
