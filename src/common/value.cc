@@ -75,25 +75,25 @@ Value Value::Float(double d) {
 
 Value Value::Bytes(std::string bytes) {
   Value v;
-  v.data_.emplace<BytesTag>(std::move(bytes));
+  v.data_.emplace<BytesTag>(BytesTag{std::move(bytes)});
   return v;
 }
 
 Value Value::Text(std::string utf8) {
   Value v;
-  v.data_.emplace<TextTag>(std::move(utf8));
+  v.data_.emplace<TextTag>(TextTag{std::move(utf8)});
   return v;
 }
 
 Value Value::Tuple(ValueVector items) {
   Value v;
-  v.data_.emplace<TupleTag>(std::make_shared<ValueVector>(std::move(items)));
+  v.data_.emplace<TupleTag>(TupleTag{std::make_shared<ValueVector>(std::move(items))});
   return v;
 }
 
 Value Value::List(ValueVector items) {
   Value v;
-  v.data_.emplace<ListTag>(std::make_shared<ValueVector>(std::move(items)));
+  v.data_.emplace<ListTag>(ListTag{std::make_shared<ValueVector>(std::move(items))});
   return v;
 }
 
