@@ -562,10 +562,9 @@ Value UserPrefs::convert_on_read(const std::string& item, const Value& value) {
   return ConvertOnRead(item, *entry, value);
 }
 
-Value UserPrefs::ConvertOnRead(const std::string& item, const AllowedEntry& allowed, const Value& value) {
+Value UserPrefs::ConvertOnRead(const std::string& item, const AllowedEntry& entry, const Value& value) {
   constexpr std::string_view kLockedType = "string";  // a locked entry reads as text
-  const AllowedEntry* entry = &allowed;
-  const std::string_view type = entry->locked() ? kLockedType : entry->type();
+  const std::string_view type = entry.locked() ? kLockedType : entry.type();
   auto converter = read_converters.find(type);
   if (converter == read_converters.end())
     throw LookupError("No read converter for the type " + std::string(type) + " of " + item);
@@ -573,13 +572,13 @@ Value UserPrefs::ConvertOnRead(const std::string& item, const AllowedEntry& allo
     return converter->second(item, value);
   } catch (const ValueError& first) {
     const std::string message = "Could not convert \"" + TextForm(value) + "\" to a " + std::string(type) +
-                                " for " + std::string(entry->comment());
+                                " for " + std::string(entry.comment());
     if (!saywhy) throw ValueError(message, first.what());
     const Value* enums = EnumEntries(item);
-    saywhy(value, std::string(entry->comment()), type == "enum" ? (enums ? *enums : Value()) : entry->entry(),
+    saywhy(value, std::string(entry.comment()), type == "enum" ? (enums ? *enums : Value()) : entry.entry(),
            std::string(type));
     try {
-      return converter->second(item, entry->default_value());
+      return converter->second(item, entry.default_value());
     } catch (const ValueError& second) {
       throw ValueError(message, second.what());
     }
