@@ -12,13 +12,11 @@ endif()
 
 # Makes `target` (an executable) allocate through mimalloc when it is used:
 # the shared library, linked even though nothing names it, comes before the
-# C library, so its malloc and free serve the whole process. Large blocks
-# come from an arena reserved at start (src/platform/allocator_arena.cc).
+# C library, so its malloc and free serve the whole process.
 function(velmora_use_allocator target)
   if(VELMORA_MIMALLOC)
     target_link_options(${target} PRIVATE "LINKER:--no-as-needed")
     target_link_libraries(${target} PRIVATE mimalloc)
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/platform/allocator_arena.cc)
     target_compile_definitions(${target} PRIVATE VELMORA_MIMALLOC=1)
   endif()
 endfunction()

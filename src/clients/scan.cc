@@ -96,7 +96,7 @@ class Scanner {
       // Not readable as a directory: attributes and files by path.
     }
     // 3.
-    uint32_t attributes = handle ? handle->Attributes() : platform::GetFileAttributes(path);
+    uint32_t attributes = handle ? handle->Attributes() : platform::ReadDosAttributes(path);
     if (((attributes & kShamAttributes) != 0) == live_) return;
     std::vector<platform::DirEntry> entries;
     bool listed = handle != nullptr;

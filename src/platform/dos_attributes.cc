@@ -1,74 +1,13 @@
 #include "platform/dos_attributes.h"
 
-#include <sys/stat.h>
-#include <sys/xattr.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include "platform/file_error.h"
-#include "platform/paths.h"
+#include "platform/file_system.h"
 
 namespace velmora::platform {
 
-uint32_t ParseDosAttrib(const std::string& blob) {
-  // Every form Samba writes, text or binary, starts with the text "0x..".
-  if (blob.size() >= 2 && blob[0] == '0' && (blob[1] == 'x' || blob[1] == 'X')) {
-    uint32_t value = 0;
-    for (size_t i = 2; i < blob.size() && i < 10; ++i) {
-      char c = blob[i];
-      int digit;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-      else break;
-      value = value * 16 + static_cast<uint32_t>(digit);
-    }
-    return value;
-  }
-  // A bare NDR blob: version, switch level, then the info whose first field
-  // in every version (1 to 5) is the 32-bit attribute word, little-endian.
-  if (blob.size() >= 8) {
-    auto u16 = [&](size_t at) {
-      return static_cast<uint32_t>(static_cast<unsigned char>(blob[at])) |
-             static_cast<uint32_t>(static_cast<unsigned char>(blob[at + 1])) << 8;
-    };
-    uint32_t version = u16(0);
-    if (version >= 1 && version <= 5 && u16(2) == version) {
-      uint32_t v = 0;
-      for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(blob[4 + i]);
-      return v;
-    }
-  }
-  return 0;
-}
+uint32_t ReadDosAttributes(const std::string& path_text) { return Fs().Attributes(path_text); }
 
-uint32_t GetFileAttributes(const std::string& path_text) {
-  std::string host;
-  try {
-    host = HostPath(path_text);
-  } catch (const FileError&) {
-    return kInvalidFileAttributes;
-  }
-  struct stat st;
-  if (::stat(host.c_str(), &st) != 0) return kInvalidFileAttributes;
-  uint32_t attributes = 0;
-  char buf[256];
-  ssize_t n = ::getxattr(host.c_str(), kDosAttribName, buf, sizeof buf);
-  if (n > 0) attributes = ParseDosAttrib(std::string(buf, static_cast<size_t>(n)));
-  if (S_ISDIR(st.st_mode)) attributes |= kAttributeDirectory;
-  else attributes &= ~kAttributeDirectory;
-  return attributes;
-}
-
-void SetFileAttributes(const std::string& path_text, uint32_t attributes) {
-  std::string host = HostPath(path_text);
-  char text[16];
-  int len = std::snprintf(text, sizeof text, "0x%x", attributes & ~kAttributeDirectory);
-  if (::setxattr(host.c_str(), kDosAttribName, text, static_cast<size_t>(len), 0) != 0)
-    throw FileError(path_text, errno,
-                    "Cannot set attributes of " + path_text + ": " + std::strerror(errno));
+void WriteDosAttributes(const std::string& path_text, uint32_t attributes) {
+  Fs().SetAttributes(path_text, attributes);
 }
 
 }  // namespace velmora::platform

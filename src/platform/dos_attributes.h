@@ -1,10 +1,9 @@
 // DOS file attributes (the hidden and system flags of client directories).
 //
-// On Windows these are GetFileAttributes. Off Windows they are read the way
-// Samba stores them for a share that Windows workstations use: from the
-// extended attribute user.DOSATTRIB, in its text form ("0x22") or the binary
-// forms Samba writes (which begin with that text, or with an NDR header).
-// No attribute means no flags.
+// They are read and written through the file system in use (Fs(),
+// file_system.h). On Windows they are the file's own attributes; off Windows
+// they are kept as Samba keeps them for a share that Windows workstations
+// use (see posix/dos_attrib.h). No stored attributes means no flags.
 #pragma once
 
 #include <cstdint>
@@ -17,19 +16,15 @@ inline constexpr uint32_t kAttributeHidden = 0x2;
 inline constexpr uint32_t kAttributeSystem = 0x4;
 inline constexpr uint32_t kAttributeDirectory = 0x10;
 inline constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFF;
-// The extended attribute that holds them off Windows.
-inline constexpr const char* kDosAttribName = "user.DOSATTRIB";
 
 // The attribute bits of the file or directory, or kInvalidFileAttributes
-// when it does not exist (as GetFileAttributes does). The directory bit is
-// set from the file's type.
-uint32_t GetFileAttributes(const std::string& path_text);
+// when it does not exist. The directory bit is set from the file's type.
+// Never throws.
+uint32_t ReadDosAttributes(const std::string& path_text);
 
-// Stores the attributes (text form, as setfattr or Samba 3 would). Throws
-// FileError when the file system refuses extended attributes.
-void SetFileAttributes(const std::string& path_text, uint32_t attributes);
-
-// Decodes a user.DOSATTRIB value; nothing recognisable gives 0.
-uint32_t ParseDosAttrib(const std::string& blob);
+// Stores the attributes (the directory bit is the file's type and is not
+// stored). Throws FileError when the file is missing or its file system
+// refuses them.
+void WriteDosAttributes(const std::string& path_text, uint32_t attributes);
 
 }  // namespace velmora::platform

@@ -130,4 +130,16 @@ std::vector<DirEntry> FaultyFileSystem::ListDirectory(const std::string& path) {
   return inner_.ListDirectory(path);
 }
 
+uint32_t FaultyFileSystem::Attributes(const std::string& path) { return inner_.Attributes(path); }
+
+void FaultyFileSystem::SetAttributes(const std::string& path, uint32_t attributes) {
+  inner_.SetAttributes(path, attributes);
+}
+
+std::optional<std::string> FaultyFileSystem::HomeDirectory() { return inner_.HomeDirectory(); }
+
+std::string FaultyFileSystem::NewGuid() { return inner_.NewGuid(); }
+
+std::time_t FaultyFileSystem::Now() { return inner_.Now(); }
+
 }  // namespace velmora::platform

@@ -1,6 +1,8 @@
 // A fault-injecting FileSystem for tests of every rewrite. It forwards to
-// another file system and counts the calls (every method, and every Write,
-// Sync and Close of an open file, is one call). At a chosen call it can:
+// another file system and counts the file operations (every file method,
+// and every Write, Sync and Close of an open file, is one call; the services
+// beside the files, Attributes to Now, are forwarded uncounted and never
+// fail). At a chosen call it can:
 //   kFailOnce   - fail that call with `error_number`, later calls succeed;
 //   kFailFromOn - fail that call and all later ones;
 //   kShortWrite - a Write at or after that call writes half its bytes, then
@@ -28,6 +30,10 @@ class FaultyFileSystem : public FileSystem {
   enum class Mode { kNone, kFailOnce, kFailFromOn, kShortWrite, kCrash };
 
   explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+  // Stacks on another one (or a subclass) instead of copying it, as the
+  // implicit copy constructor would, with the inner one's own inner.
+  explicit FaultyFileSystem(FaultyFileSystem& inner) : inner_(inner) {}
+  FaultyFileSystem& operator=(const FaultyFileSystem&) = delete;
 
   // Arms a fault at the call numbered `call` (1 is the first call after Arm).
   void Arm(int call, Mode mode, int error_number = 5 /* EIO */);
@@ -46,6 +52,11 @@ class FaultyFileSystem : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override;
   void SyncDirectory(const std::string& path) override;
   std::vector<DirEntry> ListDirectory(const std::string& path) override;
+  uint32_t Attributes(const std::string& path) override;
+  void SetAttributes(const std::string& path, uint32_t attributes) override;
+  std::optional<std::string> HomeDirectory() override;
+  std::string NewGuid() override;
+  std::time_t Now() override;
 
   // Counts one call; throws when the armed fault applies. `is_write` marks a
   // Write, for kShortWrite (which then returns true instead of throwing, and

@@ -1,14 +1,19 @@
-// File operations over path texts, behind one interface so that tests can
-// swap in a fault-injecting implementation (see faulty_file_system.h).
+// File operations over path texts, and the few host services beside them
+// (DOS attributes, the home directory, new GUIDs, the clock), behind one
+// interface so that tests can swap in a fake or fault-injecting
+// implementation (see faulty_file_system.h) that every caller then reaches.
 //
 // Every file operation of the system goes through Fs(). Paths are path texts
 // (see paths.h). Failures throw FileError naming the path text and errno;
-// the query functions (CanRead, Exists, IsDirectory) never throw.
+// the query functions (CanRead, Exists, IsDirectory) never throw. The host's
+// implementation lives in posix/ or win/; this part is portable.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,8 +67,8 @@ class DirectoryHandle {
   // The whole regular file `name` (named as for OpenSubdirectory). Throws
   // FileError when it cannot be read or is no regular file.
   virtual std::string ReadFile(const std::string& name) = 0;
-  // The directory's DOS attributes, as GetFileAttributes (dos_attributes.h)
-  // gives them for its path.
+  // The directory's DOS attributes, as FileSystem::Attributes gives them for
+  // its path.
   virtual uint32_t Attributes() = 0;
 };
 
@@ -90,6 +95,22 @@ class FileSystem {
   // file system's path operations (ListDirectory, IsDirectory, ReadFile), so
   // a file system that only overrides those sees every access.
   virtual std::unique_ptr<DirectoryHandle> OpenDirectory(const std::string& path);
+
+  // The services beside the files. Each defaults to the host's own (those of
+  // RealFileSystem()), so a fake overrides only the ones it decides.
+
+  // The DOS attribute bits (dos_attributes.h) of the file or directory, or
+  // kInvalidFileAttributes when it does not exist; never throws.
+  virtual uint32_t Attributes(const std::string& path);
+  // Stores the attribute bits. Throws FileError when the file is missing or
+  // its file system cannot hold them.
+  virtual void SetAttributes(const std::string& path, uint32_t attributes);
+  // The user's home directory; nothing when none is set (or it is empty).
+  virtual std::optional<std::string> HomeDirectory();
+  // A new GUID in registry form, upper case, with braces.
+  virtual std::string NewGuid();
+  // The current time.
+  virtual std::time_t Now();
 };
 
 // The file system in use: the real one unless a test swapped it.

@@ -1,27 +1,20 @@
 #include "platform/system.h"
 
-#include <uuid/uuid.h>
-
 #include <cstdio>
 
 #include "common/text.h"
+#include "platform/file_system.h"
+#include "platform/internal/host.h"
 
 namespace velmora::platform {
 
-std::string NewGuid() {
-  uuid_t id;
-  uuid_generate(id);
-  char text[37];
-  uuid_unparse_upper(id, text);
-  return "{" + std::string(text) + "}";
-}
+std::string NewGuid() { return Fs().NewGuid(); }
 
 std::string LocalTimeText(std::time_t when) {
   static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::tm tm{};
-  localtime_r(&when, &tm);
+  const std::tm tm = internal::LocalTime(when);
   char buf[64];
   std::snprintf(buf, sizeof buf, "%s %s %2d %02d:%02d:%02d %d", kDays[tm.tm_wday % 7],
                 kMonths[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
@@ -29,7 +22,7 @@ std::string LocalTimeText(std::time_t when) {
   return buf;
 }
 
-std::string LocalTimeText() { return LocalTimeText(std::time(nullptr)); }
+std::string LocalTimeText() { return LocalTimeText(Fs().Now()); }
 
 std::string HostFontFamily(std::string_view windows_family) {
   struct Entry {

@@ -1,8 +1,12 @@
-// Small operating-system services: new GUIDs, local time in text form, and
-// the table of fonts that stand in for the Windows fonts the suite names.
+// Small operating-system services: new GUIDs, local time in text form, the
+// default place of a preference store, and the table of fonts that stand in
+// for the Windows fonts the suite names. GUIDs, the clock and the home
+// directory come from the file system in use (Fs(), file_system.h), so a
+// test's file system decides them.
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,8 +17,15 @@ std::string NewGuid();
 
 // Local time as "Www Mmm dd hh:mm:ss yyyy" with English names and the day
 // padded with a space ("Wed Dec  6 09:41:00 2026"), whatever the locale.
+// Without an argument, the time now (Fs().Now()).
 std::string LocalTimeText();
 std::string LocalTimeText(std::time_t when);
+
+// The file that holds the preferences of class `class_name` when the caller
+// names none: off Windows "." + class name in the home directory
+// ("/home/u/.UserPrefs"); nothing on Windows, where the registry holds them.
+// Throws FileError when no home directory is set.
+std::optional<std::string> DefaultPreferenceFile(std::string_view class_name);
 
 // The installed font family standing in for a Windows family: "Lucida
 // Console" and other fixed fonts -> a monospaced one, "Helvetica" and

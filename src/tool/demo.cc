@@ -282,7 +282,7 @@ int WriteClients(const std::string& root, DemoSummary& summary) {
             "ClientID = demo-sham\nFullName = Test Account\nBiologicalSex = U\n");
   WriteProtocolDirectory(sham + "\\SMR", kLayouts[1], 99, false, false);
   try {
-    platform::SetFileAttributes(sham, platform::kAttributeHidden | platform::kAttributeDirectory);
+    platform::WriteDosAttributes(sham, platform::kAttributeHidden | platform::kAttributeDirectory);
     summary.sham_clients = 1;
   } catch (const std::exception& e) {
     summary.notes.push_back("the sham client's directory could not be hidden (" +

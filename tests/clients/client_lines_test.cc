@@ -117,7 +117,7 @@ TEST_F(ClientLines, PatternAndShamSelectionScanInsteadOfTheIndex) {
   EXPECT_THROW(makeClist({}, 0, std::string("C:\\Other")), Error);
 
   try {
-    platform::SetFileAttributes("C:\\Data\\none", platform::kAttributeHidden);
+    platform::WriteDosAttributes("C:\\Data\\none", platform::kAttributeHidden);
   } catch (const platform::FileError& e) {
     GTEST_SKIP() << "no user extended attributes here: " << e.what();
   }

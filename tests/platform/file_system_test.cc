@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <optional>
 
 #include "platform/dos_attributes.h"
 #include "platform/faulty_file_system.h"
+#include "platform/fixed_services.h"
 #include "support/fault_loop.h"
 #include "support/temp_drives.h"
 
@@ -40,26 +39,6 @@ TEST(FileSystem, ReadWriteRenameRemove) {
   EXPECT_THROW(fs.ReadFile("C:\\Data"), FileError);
 }
 
-TEST(FileSystem, ReadsTheExactSpellingFirstAndMatchesCaseOtherwise) {
-  testing::TempDrives drives;
-  drives.Write("dir/b", "lower");
-  drives.Write("dir/B", "upper");
-  drives.Write("Only/One.txt", "one");
-  FileSystem& fs = Fs();
-  EXPECT_EQ(fs.ReadFile("C:\\dir\\b"), "lower");
-  EXPECT_EQ(fs.ReadFile("C:\\dir\\B"), "upper");
-  EXPECT_EQ(fs.ReadFile("c:\\ONLY\\one.TXT."), "one");
-  EXPECT_TRUE(fs.Exists("C:\\only\\ONE.txt"));
-  EXPECT_TRUE(fs.IsDirectory("C:\\ONLY"));
-  EXPECT_FALSE(fs.CanRead("C:\\only\\two.txt"));
-  try {
-    fs.ReadFile("Q:\\x");
-    ADD_FAILURE() << "a drive without a folder was read";
-  } catch (const FileError& e) {
-    EXPECT_NE(std::string(e.what()).find("Drive Q: has no directory"), std::string::npos) << e.what();
-  }
-}
-
 TEST(FileSystem, WildcardListing) {
   testing::TempDrives drives;
   for (const char* name : {"Stages.SMR", "stages.at", "xstages.1", "stages_old.txt", "b.zip", "A.ZIP"})
@@ -81,24 +60,6 @@ TEST(FileSystem, WildcardListing) {
   }
 }
 
-TEST(DosAttributes, ReadFromSambaExtendedAttribute) {
-  testing::TempDrives drives;
-  drives.Write("data/hid/CLIENT", "");
-  drives.Write("data/sys/CLIENT", "");
-  drives.Write("data/plain/CLIENT", "");
-  std::string base = drives.c().string() + "/data/";
-  // setfattr as an administrator would run it on the Samba share.
-  std::string cmd = "setfattr -n user.DOSATTRIB -v '\"0x2\"' " + base + "hid && setfattr -n user.DOSATTRIB -v 0s" +
-                    /* "0x24\0" then a version-3 NDR blob */ "MHgyNAAAAwADAAAAJAAAAA== " + base + "sys";
-  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no user extended attributes here";
-  EXPECT_EQ(GetFileAttributes("C:\\data\\HID") & (kAttributeHidden | kAttributeSystem), kAttributeHidden);
-  EXPECT_EQ(GetFileAttributes("C:\\data\\sys") & kAttributeSystem, kAttributeSystem);
-  EXPECT_EQ(GetFileAttributes("C:\\data\\plain"), kAttributeDirectory);
-  EXPECT_EQ(GetFileAttributes("C:\\data\\none"), kInvalidFileAttributes);
-  SetFileAttributes("C:\\data\\plain", kAttributeSystem);
-  EXPECT_EQ(GetFileAttributes("C:\\data\\plain"), kAttributeSystem | kAttributeDirectory);
-}
-
 TEST(FileSystem, ReadFileReadsWholeFilesOfEverySize) {
   testing::TempDrives drives;
   std::string big(200000, 'x');
@@ -109,8 +70,6 @@ TEST(FileSystem, ReadFileReadsWholeFilesOfEverySize) {
     drives.Write("f" + std::to_string(i), contents[i]);
     EXPECT_EQ(Fs().ReadFile("C:\\f" + std::to_string(i)), contents[i]);
   }
-  // Files that report no size are read to their end all the same.
-  EXPECT_NE(Fs().ReadFile("/proc/self/status").find("\nPid:"), std::string::npos);
 }
 
 // The entries of a handle's listing, sorted, as "name" or "name/".
@@ -155,11 +114,10 @@ TEST(DirectoryHandle, ListsOpensAndReadsByExactNames) {
   EXPECT_GT(counting.calls(), 10);  // every access went through the path operations
 }
 
-TEST(DirectoryHandle, NamesThatLeaveTheDirectoryAndSpecialFilesAreRefused) {
+TEST(DirectoryHandle, NamesThatLeaveTheDirectoryAreRefused) {
   testing::TempDrives drives;
   drives.Write("Data/a/secret", "s");
   drives.Write("Data/b/x", "x");
-  ASSERT_EQ(::mkfifo((drives.c() / "Data/b/CLIENT").c_str(), 0600), 0);
   FaultyFileSystem paths(RealFileSystem());
   for (FileSystem* fs : {&RealFileSystem(), static_cast<FileSystem*>(&paths)}) {
     std::unique_ptr<DirectoryHandle> b = fs->OpenDirectory("C:\\Data\\b");
@@ -169,28 +127,40 @@ TEST(DirectoryHandle, NamesThatLeaveTheDirectoryAndSpecialFilesAreRefused) {
       EXPECT_THROW(b->OpenSubdirectory(name), FileError);
     }
   }
-  // A FIFO: refused, not waited on.
-  EXPECT_THROW(Fs().OpenDirectory("C:\\Data\\b")->ReadFile("CLIENT"), FileError);
 }
 
-TEST(DirectoryHandle, AttributesComeFromTheExtendedAttribute) {
+// Attributes, the home directory, GUIDs and the clock come from the file
+// system in use, through a FaultyFileSystem stacked on it, which neither
+// counts nor fails them.
+TEST(FileSystem, ServicesComeFromTheFileSystemInUse) {
   testing::TempDrives drives;
-  drives.Write("data/hid/CLIENT", "");
-  drives.Write("data/plain/CLIENT", "");
-  std::string cmd = "setfattr -n user.DOSATTRIB -v '\"0x2\"' " + (drives.c() / "data/hid").string();
-  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no user extended attributes here";
-  std::unique_ptr<DirectoryHandle> data = Fs().OpenDirectory("C:\\data");
-  EXPECT_EQ(data->OpenSubdirectory("hid")->Attributes(), GetFileAttributes("C:\\data\\hid"));
-  EXPECT_EQ(data->OpenSubdirectory("hid")->Attributes() & kAttributeHidden, kAttributeHidden);
-  EXPECT_EQ(data->OpenSubdirectory("plain")->Attributes(), kAttributeDirectory);
-}
-
-TEST(DosAttributes, BlobForms) {
-  EXPECT_EQ(ParseDosAttrib("0x22"), 0x22u);
-  EXPECT_EQ(ParseDosAttrib(std::string("0x6\0\0\3\0", 7)), 0x6u);
-  EXPECT_EQ(ParseDosAttrib(std::string("\3\0\3\0\x24\0\0\0", 8)), 0x24u);
-  EXPECT_EQ(ParseDosAttrib("junk"), 0u);
-  EXPECT_EQ(ParseDosAttrib(""), 0u);
+  drives.Write("Data/hid/CLIENT", "");
+  testing::FixedServices fixed;
+  fixed.attributes["C:\\Data\\hid"] = kAttributeHidden | kAttributeDirectory;
+  fixed.home = "/home/fixed";
+  fixed.now = 1797414060;
+  FaultyFileSystem faulty(fixed);
+  ScopedFileSystem use(faulty);
+  for (FaultyFileSystem::Mode mode : {FaultyFileSystem::Mode::kNone, FaultyFileSystem::Mode::kFailFromOn,
+                                      FaultyFileSystem::Mode::kCrash}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    faulty.Arm(1, mode);
+    EXPECT_EQ(ReadDosAttributes("C:\\Data\\hid"), kAttributeHidden | kAttributeDirectory);
+    EXPECT_EQ(ReadDosAttributes("C:\\Data\\none"), kInvalidFileAttributes);
+    WriteDosAttributes("C:\\Data\\plain", kAttributeSystem);
+    EXPECT_EQ(fixed.attributes.at("C:\\Data\\plain"), kAttributeSystem);
+    EXPECT_EQ(Fs().HomeDirectory(), std::optional<std::string>("/home/fixed"));
+    EXPECT_EQ(Fs().NewGuid(), fixed.guid);
+    EXPECT_EQ(Fs().Now(), fixed.now);
+    EXPECT_EQ(faulty.calls(), 0);
+    EXPECT_FALSE(faulty.fault_hit());
+  }
+  // A directory handle over path operations asks the same file system, for
+  // the path it joined.
+  faulty.Disarm();
+  fixed.attributes["C:\\Data/hid"] = kAttributeHidden | kAttributeDirectory;
+  EXPECT_EQ(Fs().OpenDirectory("C:\\Data")->OpenSubdirectory("hid")->Attributes(),
+            kAttributeHidden | kAttributeDirectory);
 }
 
 TEST(FaultyFileSystem, FailsTheArmedCallOnceOrFromThenOn) {

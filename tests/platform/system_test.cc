@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <regex>
 
+#include "platform/file_system.h"
+#include "platform/fixed_services.h"
+
 namespace velmora::platform {
 namespace {
 
@@ -21,6 +24,18 @@ TEST(System, LocalTimeTextIsEnglishWithSpacePaddedDay) {
   ::tzset();
   EXPECT_EQ(LocalTimeText(0), "Thu Jan  1 00:00:00 1970");
   EXPECT_EQ(LocalTimeText(1797414060), "Wed Dec 16 09:41:00 2026");
+}
+
+TEST(System, GuidAndTimeNowComeFromTheFileSystemInUse) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  testing::FixedServices fixed;
+  fixed.now = 1797414060;
+  ScopedFileSystem use(fixed);
+  EXPECT_EQ(NewGuid(), fixed.guid);
+  EXPECT_EQ(LocalTimeText(), "Wed Dec 16 09:41:00 2026");
+  fixed.now = 0;
+  EXPECT_EQ(LocalTimeText(), "Thu Jan  1 00:00:00 1970");
 }
 
 TEST(System, FontTable) {

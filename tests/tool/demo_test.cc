@@ -78,7 +78,7 @@ TEST(DemoTest, AnInstallationTheToolCanWorkOn) {
   EXPECT_EQ(short_lists, 1);
   EXPECT_GT(with_format, 0);
   EXPECT_LT(with_format, directories);  // some stages files have no "fmt=S," line
-  EXPECT_NE(platform::GetFileAttributes("C:\\Velmora\\CLIENTS\\demo-sham") &
+  EXPECT_NE(platform::ReadDosAttributes("C:\\Velmora\\CLIENTS\\demo-sham") &
                 platform::kAttributeHidden,
             0u);
   EXPECT_TRUE(platform::Fs().Exists("C:\\Velmora\\ARCHIVES\\gmoreau.zip"));

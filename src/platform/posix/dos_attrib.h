@@ -1,0 +1,31 @@
+// DOS attributes off Windows, read and written the way Samba stores them for
+// a share that Windows workstations use: in the extended attribute
+// user.DOSATTRIB, in its text form ("0x22") or the binary forms Samba writes
+// (which begin with that text, or with an NDR header).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velmora::platform {
+
+// The extended attribute that holds them.
+inline constexpr const char* kDosAttribName = "user.DOSATTRIB";
+
+// Decodes a user.DOSATTRIB value; nothing recognisable gives 0.
+uint32_t ParseDosAttrib(const std::string& blob);
+
+// The attribute bits of the host file `host`, or kInvalidFileAttributes when
+// it does not exist; the directory bit comes from its type.
+uint32_t HostDosAttributes(const std::string& host);
+
+// The attribute bits of the open directory `fd` (the directory bit set).
+uint32_t DirectoryDosAttributes(int fd);
+
+// Stores `attributes` less the directory bit on the host file `host` in text
+// form (as setfattr or Samba 3 would). Throws FileError naming `path_text`
+// when the file system refuses.
+void SetHostDosAttributes(const std::string& path_text, const std::string& host,
+                          uint32_t attributes);
+
+}  // namespace velmora::platform

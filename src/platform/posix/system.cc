@@ -1,0 +1,31 @@
+// Operating-system services on POSIX hosts (system.h).
+#include "platform/system.h"
+
+#include <ctime>
+
+#include "platform/file_error.h"
+#include "platform/file_system.h"
+#include "platform/internal/host.h"
+
+namespace velmora::platform {
+
+std::optional<std::string> DefaultPreferenceFile(std::string_view class_name) {
+  std::optional<std::string> home = Fs().HomeDirectory();
+  if (!home || home->empty())
+    throw FileError("", 0,
+                    "HOME is not set, so the preference file ." + std::string(class_name) +
+                        " has no place");
+  std::string file = std::move(*home);
+  if (file.back() != '/') file += '/';
+  file += '.';
+  file += class_name;
+  return file;
+}
+
+std::tm internal::LocalTime(std::time_t when) {
+  std::tm tm{};
+  localtime_r(&when, &tm);
+  return tm;
+}
+
+}  // namespace velmora::platform
