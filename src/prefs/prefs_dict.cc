@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "platform/file_system.h"
 #include "prefs/converters.h"
+#include "prefs/internal/prefs_file.h"
 #include "prefs/user_prefs.h"
 
 namespace velmora::prefs {
@@ -40,10 +41,7 @@ std::string Directory(const std::string& base) {
 // gives what bridging the merged dictionary gives, since preference names
 // hold no underscores, and saves building the dictionary twice.
 Value ResultKey(std::string name, bool bridge) {
-  if (bridge)
-    for (char& c : name)
-      if (c == ' ') c = '_';
-  return Value::Text(std::move(name));
+  return Value::Text(bridge ? internal::UnderscoredName(std::move(name)) : std::move(name));
 }
 
 Reporter StoreReporter() {
@@ -157,12 +155,12 @@ std::optional<Value> PrefsDict(const PrefsDictArgs& args) {
   const std::string defdir =
       args.deffilebase && !args.deffilebase->empty() ? Directory(*args.deffilebase) : prefdir;
 
-  // 1-2. The schema, its pages without "VERSION".
+  // The schema and its pages, "VERSION" left out.
   std::optional<Value> schema = ReadSchemaFile(defdir + args.deffile, args.why_nothing);
   if (!schema) return std::nullopt;
   std::vector<PageDescription> pages = SchemaPages(*schema, args.deffile);
 
-  // 3. One store per page, merged in the schema's order; 5. keys bridged as
+  // One store per page, merged in the schema's order, the keys bridged as
   // they go in.
   const bool bridge = args.bridgewords != 0;
   Value result = Value::NewDict();
@@ -179,7 +177,7 @@ std::optional<Value> PrefsDict(const PrefsDictArgs& args) {
       merged.Set(ResultKey(std::move(name), bridge), std::move(value));
   }
 
-  // 4. The transfer into the device page's file.
+  // The old settings transferred into the device page's file.
   if (device != nullptr) Transfer(args, prefdir, *device, result);
 
   return result;
@@ -213,9 +211,7 @@ Value BridgeWords(const Value& dict) {
       bridged.DictSet(key, value);
       continue;
     }
-    std::string name = key.AsString();
-    for (char& c : name)
-      if (c == ' ') c = '_';
+    std::string name = internal::UnderscoredName(key.AsString());
     bridged.DictSet(key.IsBytes() ? Value::Bytes(std::move(name)) : Value::Text(std::move(name)),
                     value);
   }

@@ -24,9 +24,7 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/hash_index.h"
 #include "common/value.h"
 #include "prefs/errors.h"
 #include "prefs/registry_storage.h"
@@ -47,46 +46,6 @@ namespace velmora::prefs {
 // prints a line; the store takes the default once the reporter returns.
 using Reporter = std::function<void(const Value& value_as_read, const std::string& comment,
                                     const Value& allowed, const std::string& type)>;
-
-// A converter of one type: (preference name, value) -> converted value.
-// Throws ValueError when the value fails the type.
-using Converter = std::function<Value(const std::string& name, const Value& value)>;
-
-// Type -> converter, with the lookups of a map. A store is built for every
-// page read and each holds two tables of eleven types, so the entries lie in
-// one vector (one allocation) instead of a tree node each.
-class ConverterTable {
- public:
-  using value_type = std::pair<std::string, Converter>;
-  using iterator = std::vector<value_type>::iterator;
-  using const_iterator = std::vector<value_type>::const_iterator;
-
-  ConverterTable() = default;
-  ConverterTable(std::initializer_list<value_type> entries);
-
-  iterator begin() { return entries_.begin(); }
-  iterator end() { return entries_.end(); }
-  const_iterator begin() const { return entries_.begin(); }
-  const_iterator end() const { return entries_.end(); }
-  size_t size() const { return entries_.size(); }
-  iterator find(std::string_view type);
-  const_iterator find(std::string_view type) const;
-  size_t count(std::string_view type) const { return find(type) == end() ? 0 : 1; }
-  // Throws std::out_of_range for a type without a converter.
-  const Converter& at(std::string_view type) const;
-  // The converter of `type`, added empty when there is none.
-  Converter& operator[](std::string_view type);
-  bool erase(std::string_view type);
-  // Appends a type known not to be in the table yet.
-  void Add(std::string_view type, Converter&& converter) {
-    entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(type),
-                          std::forward_as_tuple(std::move(converter)));
-  }
-  void Reserve(size_t n) { entries_.reserve(n); }
-
- private:
-  std::vector<value_type> entries_;  // in the order added
-};
 
 // One allowed-values entry, taken apart. A store takes apart every entry of
 // every page it reads, so the parts are not copied: the texts view the
@@ -160,9 +119,6 @@ class UserPrefs {
   const std::string& REGISTRY() const { return registry_marker_; }
   // Non-zero: every Set writes the storage at once.
   int storeOnChange = 1;
-  // Type -> converter; built per instance with the 11 types of each table.
-  ConverterTable storage_converters;
-  ConverterTable read_converters;
   Reporter saywhy;
 
   // The file path text, or the registry marker.
@@ -211,15 +167,20 @@ class UserPrefs {
   // Sets every name of allowedValues to its default, with store on change
   // suspended.
   void initializeDefaults();
-  // The storage used without a file name: on Windows the registry marker (and
-  // the store's key becomes kRegistryKeyName); elsewhere "$HOME/.<class name>".
-  // Throws Error when HOME is not set.
+  // The storage used without a file name, as the platform places it
+  // (platform::DefaultPreferenceFile): "$HOME/.<class name>" off Windows; on
+  // Windows the registry marker, and the store's key becomes kRegistryKeyName.
+  // Throws Error when no home directory is set.
   std::string getPrefsStorageName();
   // The file content that writing would produce now (CR LF line ends), with
   // `time_text` in the header. Throws as store() does, before any output.
   std::string FileText(const std::string& time_text) const;
 
   // --- Conversions -----------------------------------------------------------
+  // The converters of each type ("string", "password", "text", "integer",
+  // "hex", "float", "boolean", "enum", "color", "hexcolor", "font") are one
+  // table inside this module; a type outside it has none.
+  //
   // One stored value converted for `item`: its entry's type (a locked entry
   // reads as "string"), through the read converter. On a conversion failure
   // without a reporter: ValueError "Could not convert "<value>" to a <type> for
@@ -228,47 +189,22 @@ class UserPrefs {
   // Throws LookupError "Unknown preference <item>" for a name without an entry
   // and LookupError for a type without a read converter.
   Value convert_on_read(const std::string& item, const Value& value);
-  // EnumOf / BooleanOf over this store's enumerations (converters.h).
-  Value valueToBoolean(const std::string& name, const Value& value);
-  Value valueToEnum(const std::string& name, const Value& value, int allow = 0);
-
-  // The converters of the two tables; each throws ValueError.
-  Value readConverter_string(const std::string& name, const Value& value);
-  Value readConverter_password(const std::string& name, const Value& value);
-  Value readConverter_text(const std::string& name, const Value& value);
-  Value readConverter_integer(const std::string& name, const Value& value);
-  Value readConverter_hex(const std::string& name, const Value& value);
-  Value readConverter_float(const std::string& name, const Value& value);
-  Value readConverter_boolean(const std::string& name, const Value& value);
-  Value readConverter_enum(const std::string& name, const Value& value);
-  Value readConverter_color(const std::string& name, const Value& value);
-  Value readConverter_hexcolor(const std::string& name, const Value& value);
-  Value readConverter_font(const std::string& name, const Value& value);
-  Value storageConverter_string(const std::string& name, const Value& value);
-  Value storageConverter_password(const std::string& name, const Value& value);
-  Value storageConverter_text(const std::string& name, const Value& value);
-  Value storageConverter_integer(const std::string& name, const Value& value);
-  Value storageConverter_hex(const std::string& name, const Value& value);
-  Value storageConverter_float(const std::string& name, const Value& value);
-  Value storageConverter_boolean(const std::string& name, const Value& value);
-  Value storageConverter_enum(const std::string& name, const Value& value);
-  Value storageConverter_color(const std::string& name, const Value& value);
-  Value storageConverter_hexcolor(const std::string& name, const Value& value);
-  Value storageConverter_font(const std::string& name, const Value& value);
+  // BooleanOf, and EnumOf over this store's enumerations (converters.h): the
+  // conversions behind the "boolean" and "enum" converters.
+  Value valueToBoolean(const std::string& name, const Value& value) const;
+  Value valueToEnum(const std::string& name, const Value& value, int allow = 0) const;
 
  protected:
   // For a derived class with its own class-level values.
   UserPrefs(const UserPrefsClass& klass, const UserPrefsArgs& args);
 
  private:
-  // A store that ReadAll builds and drops: it skips what only writing needs
-  // (the names of order, the storage converters) unless it writes.
+  // A store that ReadAll builds and drops: it copies the names of order
+  // only if it writes.
   struct ValuesOnly {};
   UserPrefs(ValuesOnly, const UserPrefsArgs& args);
 
   void Construct(const UserPrefsClass& klass, const UserPrefsArgs& args);
-  void BuildReadConverters();
-  void BuildStorageConverters();
   void SetSchema(const Value& allowed, const Value& order, const Value& enums,
                  const Value& deprecated);
   void SetHeld(const std::string& name, Value value);
@@ -276,14 +212,20 @@ class UserPrefs {
   Value ConvertOnRead(const std::string& item, const AllowedEntry& entry, const Value& value);
   // Position of `name` in allowed_, or allowed_.size().
   size_t AllowedPosition(std::string_view name) const;
-  // The same for a name as a file line spells it (underscores for spaces).
-  size_t FileNamePosition(std::string_view name) const;
   void ReadFile();
   void ReadRegistry();
   void WriteFile();
   void WriteRegistry(const std::vector<std::string>& value_names);
-  // The text form of `name`'s value as its storage converter makes it.
-  std::string StoredText(const std::string& name) const;
+  // Creates the registry storage and opens the store's key, once.
+  void OpenRegistryKey();
+  // What a write stores for `name` (underscores read as spaces): its
+  // comment, and its value's text form as its storage converter makes it.
+  // Throws as store() does.
+  struct Stored {
+    std::string_view comment;
+    std::string text;
+  };
+  Stored StoredForm(const std::string& name) const;
   const Value* EnumEntries(const std::string& name) const;
 
   const bool values_only_ = false;
@@ -297,7 +239,7 @@ class UserPrefs {
   // A page holds a dozen names and a store is built for every page read, so
   // the lookups are flat vectors (one allocation each) rather than maps.
   std::vector<std::pair<std::string, AllowedEntry>> allowed_;
-  std::vector<uint32_t> name_slots_;  // hash index of allowed_'s names (see SetSchema)
+  HashIndex allowed_index_;  // allowed_'s names
   std::vector<std::pair<std::string, Value>> enum_index_;           // sorted by name
   std::vector<bool> deprecated_at_;  // per allowed_ position: a deprecated name, never read
 

@@ -1,4 +1,4 @@
-// The converter tables of the typed store, one table of cases per type.
+// The typed store's converters, one table of cases per type.
 #include "prefs/converters.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "prefs/errors.h"
+#include "prefs/internal/type_converters.h"
 #include "prefs/user_prefs.h"
 #include "schema_builders.h"
 #include "support/temp_drives.h"
@@ -49,12 +50,13 @@ class ConverterTables : public ::testing::Test {
 
   void Check(const char* table, const std::string& type, const std::vector<Case>& cases,
              const std::string& name = "Level") {
-    const Converter& convert =
-        std::string(table) == "read" ? store_->read_converters.at(type) : store_->storage_converters.at(type);
+    const internal::TypeConverters* converters = internal::FindTypeConverters(type);
+    ASSERT_NE(converters, nullptr) << type;
+    const internal::ConvertFunction convert = std::string(table) == "read" ? converters->read : converters->store;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(table) + " " + type + " of " + c.in.DebugString());
       try {
-        Value got = convert(name, c.in);
+        Value got = convert(*store_, name, c.in);
         if (!c.out) {
           ADD_FAILURE() << "converted to " << got.DebugString();
         } else {
