@@ -73,7 +73,9 @@ void HostPathText(std::string_view input);
 
 // Compressed GUIDs: xconvert gives 26 alphabet symbols ending in one of
 // 0 4 8 C G L Q U, which convertx expands to a registry form that compresses
-// back; convertx accepts only what compresses back to its input.
+// back; convertx accepts exactly the texts of 26 alphabet symbols, and what it
+// expands compresses back to its input with the last symbol's two padding
+// bits cleared.
 void Guid(std::string_view input);
 
 // Every target, in a fixed order.

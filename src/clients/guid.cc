@@ -29,14 +29,14 @@ int SymbolValue(char c) {
 std::string getGUID() { return platform::NewGuid(); }
 
 std::optional<std::string> xconvert(std::string_view guid) {
-  // Steps 1-3: the hexadecimal digits of the upper-cased text, then eight zeros.
+  // The hexadecimal digits of the upper-cased text, then eight zeros.
   std::string digits;
   for (char c : AsciiUpper(guid))
     if (HexValue(c) >= 0) digits += c;
   digits += "00000000";
 
-  // Steps 4-7: four groups of up to ten digits, eight symbols each; the
-  // first 26 symbols are kept.
+  // Four groups of up to ten digits, eight symbols each; the first 26
+  // symbols are kept.
   std::string symbols;
   for (size_t start = 0; start < 40; start += 10) {
     if (start >= digits.size()) return std::nullopt;  // an empty group
@@ -60,12 +60,9 @@ std::string convertx(std::string_view compr) {
                   DisplayText(compr.substr(i, 1)) + "\" at position " + std::to_string(i + 1) +
                   ", which is not one of " + std::string(conversion));
   }
-  if ((SymbolValue(compr.back()) & 3) != 0)
-    throw Error("Not a compressed GUID: \"" + shown +
-                "\" ends in a symbol other than 0 4 8 C G L Q U");
-
-  // Steps 1-3: six padding symbols, four groups of eight, ten hexadecimal
-  // digits each.
+  // Six padding symbols, four groups of eight, ten hexadecimal digits each.
+  // The last symbol's two low bits fall among the unused digits 33 to 40, so
+  // whatever they hold is dropped.
   std::string padded = std::string(compr) + "000000";
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string digits;
@@ -75,7 +72,7 @@ std::string convertx(std::string_view compr) {
       number = number << 5 | static_cast<uint64_t>(SymbolValue(padded[i]));
     for (int i = 9; i >= 0; --i) digits += kHex[(number >> (i * 4)) & 15];
   }
-  // Step 4: the registry layout of the first 32 digits.
+  // The registry layout of the first 32 digits.
   return "{" + digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" +
          digits.substr(16, 4) + "-" + digits.substr(20, 12) + "}";
 }

@@ -30,10 +30,10 @@ std::string getGUID();
 // digits after the 40th are not used.
 std::optional<std::string> xconvert(std::string_view guid);
 
-// The registry form of a compressed GUID. Throws clients::Error, naming the
-// input, unless it is exactly 26 symbols of `conversion` whose last symbol
-// carries two zero bits (one of 0 4 8 C G L Q U), so that no input expands to
-// a GUID that does not compress back to it.
+// The registry form of a compressed GUID. The two padding bits of the last
+// symbol are dropped, whatever they hold ("...4V" expands as "...4U" does).
+// Throws clients::Error, naming the input, unless it is exactly 26 symbols of
+// `conversion`.
 std::string convertx(std::string_view compr);
 
 }  // namespace velmora::clients

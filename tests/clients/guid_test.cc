@@ -85,8 +85,6 @@ TEST(Guid, ExpandRefusesWhatIsNoCompressedGuid) {
       {"LX1WJ59BCH6GH7QW-EQCDN2A4U", "\"-\" at position 17"},
       {"LX1WJ59BCH6GH7QWAEQCDN2A4Y", "\"Y\" at position 26"},
       {"LX1WJ59BCH6GH7QWAEQCDN2A4Z", "\"Z\" at position 26"},
-      {"LX1WJ59BCH6GH7QWAEQCDN2A4V", "ends in a symbol other than"},
-      {"0000000000000000000000000" "1", "ends in a symbol other than"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -96,6 +94,35 @@ TEST(Guid, ExpandRefusesWhatIsNoCompressedGuid) {
     } catch (const Error& e) {
       EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
     }
+  }
+}
+
+// The last symbol's two low bits are padding: whatever they hold, a text
+// expands as the one whose last symbol has them clear.
+TEST(Guid, ExpandDropsThePaddingBitsOfTheLastSymbol) {
+  struct Case {
+    std::string text;
+    const char* guid;
+  } cases[] = {
+      {"LX1WJ59BCH6GH7QWAEQCDN2A4V", kExampleGuid},  // U with the lowest bit set
+      {"LX1WJ59BCH6GH7QWAEQCDN2A4X", kExampleGuid},  // U with both set
+      {std::string(25, '0') + "1", "{00000000-0000-0000-0000-000000000000}"},
+      {std::string(25, '0') + "3", "{00000000-0000-0000-0000-000000000000}"},
+      {std::string(25, '0') + "7", "{00000000-0000-0000-0000-000000000001}"},  // 4 plus padding
+      {std::string(26, 'X'), "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(convertx(c.text), c.guid);
+  }
+  // Every symbol in last place: it compresses back with its padding cleared.
+  const std::string stem = std::string(kExampleCompressed).substr(0, 25);
+  for (size_t value = 0; value < conversion.size(); ++value) {
+    const std::string text = stem + conversion[value];
+    const std::string cleared = stem + conversion[value & ~size_t{3}];
+    SCOPED_TRACE(text);
+    EXPECT_EQ(convertx(text), convertx(cleared));
+    EXPECT_EQ(xconvert(convertx(text)), cleared);
   }
 }
 
