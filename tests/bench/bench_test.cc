@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "common/value.h"
 #include "pickle/pickle.h"
 #include "support/cli_run.h"
+#include "support/host_files.h"
 
 namespace velmora {
 namespace {
@@ -23,12 +22,9 @@ namespace fs = std::filesystem;
 using testing::CliRun;
 
 CliRun RunBench(const std::vector<std::string>& args) {
-  return testing::RunProgram(std::string(VELMORA_BIN) + "/velmora-bench", args);
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
+  std::vector<std::string> argv{std::string(VELMORA_BIN) + "/velmora-bench"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testing::RunProgram(argv);
 }
 
 // The last line of `out`, without its line feed.
@@ -49,35 +45,35 @@ class BenchTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string Ini() {
-    WriteFile(dir_ / "s.ini", "[DEFAULT]\nbase = C:\\T\n[paths]\ndata = %(base)s\\Data\n");
+    testing::WriteHostFile(dir_ / "s.ini", "[DEFAULT]\nbase = C:\\T\n[paths]\ndata = %(base)s\\Data\n");
     return (dir_ / "s.ini").string();
   }
   std::string Index() {
     clients::ClientIndex index;
     index.Set("jdoe", {"jdoe", "Jane Doe", "0A1B", {"SMR"}});
-    WriteFile(dir_ / "c.index", clients::EncodeClientIndex(index));
+    testing::WriteHostFile(dir_ / "c.index", clients::EncodeClientIndex(index));
     return (dir_ / "c.index").string();
   }
   // A data directory of one client who has SMR stages.
   std::string Clients() {
-    WriteFile(dir_ / "data" / "jdoe" / "CLIENT",
+    testing::WriteHostFile(dir_ / "data" / "jdoe" / "CLIENT",
               "[client]\r\nclientid = jdoe\r\nfullname = Jane Doe\r\nxguid = 0A1B\r\n");
-    WriteFile(dir_ / "data" / "jdoe" / "SMR" / "Stages.1", "");
+    testing::WriteHostFile(dir_ / "data" / "jdoe" / "SMR" / "Stages.1", "");
     return (dir_ / "data").string();
   }
-  // A schema as the peers' generator writes it (underscored names, the
-  // peers' type names) and its one page file.
+  // A schema as the peers' generator writes it (names with spaces, the typed
+  // store's type names) and its one page file (spaces written as underscores).
   std::string Schema() {
     Value allowed = Value::NewDict();
-    allowed.DictSet(Value::Text("sample_rate"),
-                    Value::Tuple({Value::Text("int"), Value::Int(256), Value::Text("Sample rate")}));
+    allowed.DictSet(Value::Text("sample rate"),
+                    Value::Tuple({Value::Text("integer"), Value::Int(256), Value::Text("Sample rate")}));
     Value schema = Value::NewDict();
     schema.DictSet(Value::Text("general"),
                    Value::Tuple({Value::Text("general.prefs"), Value::Text("General"),
-                                 Value::List({Value::Text("sample_rate")}), Value::NewDict(),
+                                 Value::List({Value::Text("sample rate")}), Value::NewDict(),
                                  allowed, Value::List({})}));
-    WriteFile(dir_ / "schema" / "schema.p2.pickle", pickle::EncodeProtocol2(schema));
-    WriteFile(dir_ / "schema" / "prefs" / "general.prefs", "sample_rate = 512\n");
+    testing::WriteHostFile(dir_ / "schema" / "schema.p2.pickle", pickle::EncodeProtocol2(schema));
+    testing::WriteHostFile(dir_ / "schema" / "prefs" / "general.prefs", "sample_rate = 512\n");
     return (dir_ / "schema").string();
   }
 
@@ -98,7 +94,7 @@ TEST_F(BenchTest, RefusesAnUnknownTaskOrABadCountWithStatusTwo) {
 }
 
 TEST_F(BenchTest, EveryTaskFailsWithStatusOneOnInputItCannotUse) {
-  WriteFile(dir_ / "garbage", "not an index, not a schema directory");
+  testing::WriteHostFile(dir_ / "garbage", "not an index, not a schema directory");
   for (const char* task : {"ini-parse", "index-decode", "index-load", "index-encode",
                            "schema-load"}) {
     CliRun missing = RunBench({task, (dir_ / "missing").string(), "2"});
@@ -110,7 +106,7 @@ TEST_F(BenchTest, EveryTaskFailsWithStatusOneOnInputItCannotUse) {
     CliRun bad = RunBench({task, (dir_ / "garbage").string(), "2"});
     EXPECT_EQ(bad.status, 1) << task << ": " << bad.err;
   }
-  WriteFile(dir_ / "bad.ini", "no header\n");
+  testing::WriteHostFile(dir_ / "bad.ini", "no header\n");
   EXPECT_EQ(RunBench({"ini-resolve", (dir_ / "bad.ini").string(), "2"}).status, 1);
 }
 
@@ -134,9 +130,8 @@ TEST_F(BenchTest, EveryTaskRunsAndPrintsItsMedianLast) {
 TEST_F(BenchTest, ScanWritesTheIndexOfTheDataDirectory) {
   const std::string data = Clients();
   ASSERT_EQ(RunBench({"scan", data, "2"}).status, 0);
-  std::ifstream in(fs::path(data) / "Clients.index", std::ios::binary);
   clients::ClientIndex index =
-      clients::DecodeClientIndex(std::string(std::istreambuf_iterator<char>(in), {}));
+      clients::DecodeClientIndex(testing::ReadHostFile(fs::path(data) / "Clients.index"));
   ASSERT_EQ(index.size(), 1u);
   const auto& entry = *index.begin();
   EXPECT_EQ(entry.code(), "jdoe");
