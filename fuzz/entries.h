@@ -1,6 +1,6 @@
 // The fuzz targets' bodies: one function per target, fed one input, which
 // runs the module's entry points on it and checks what must hold for every
-// input. They are shared by the libFuzzer executables (fuzzer.cc, built with
+// input. They are shared by the libFuzzer executable (fuzzer.cc, built with
 // -DVELMORA_FUZZ=ON) and by the ordinary test run, which replays the seed
 // corpora and every input that once broke something (tests/data/fuzz/).
 //

@@ -24,20 +24,19 @@ mkdir -p "$build/logs"
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF >"$build/logs/configure.log" 2>&1 ||
   { cat "$build/logs/configure.log" >&2; exit 1; }
-nice cmake --build "$build" --target velmora_fuzzers -j2 >"$build/logs/build.log" 2>&1 ||
+nice cmake --build "$build" --target velmora-fuzz -j2 >"$build/logs/build.log" 2>&1 ||
   { tail -50 "$build/logs/build.log" >&2; exit 1; }
 
+binary="$build/fuzz/velmora-fuzz"
+known=$("$binary" --list-targets)
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-  targets=(ini_read ini_merge pickle_read client_index prefs_file font_literal base64 host_path guid)
-fi
+[ ${#targets[@]} -eq 0 ] && mapfile -t targets <<<"$known"
 
 status=0
 total_start=$(date +%s)
 printf '%-13s %8s %12s %8s %8s %8s  %s\n' target seconds executions cov ft corpus outcome
 for target in "${targets[@]}"; do
-  binary="$build/fuzz/fuzz_$target"
-  [ -x "$binary" ] || { echo "no fuzz target $target" >&2; exit 2; }
+  grep -qxF "$target" <<<"$known" || { echo "no fuzz target $target" >&2; exit 2; }
   corpus="$build/corpus/$target"
   findings="$build/findings/$target"
   log="$build/logs/$target.log"
@@ -47,7 +46,7 @@ for target in "${targets[@]}"; do
 
   start=$(date +%s)
   set +e
-  nice "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  nice "$binary" --target="$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
     -dict="$root/fuzz/dict/$target.dict" -artifact_prefix="$findings/" \
     -print_final_stats=1 "$corpus" "${inputs[@]}" >"$log" 2>&1
   rc=$?
