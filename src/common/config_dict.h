@@ -7,12 +7,13 @@
 //   d.Get("client.clientid");   // "jdoe"
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "common/hash_index.h"
 
 namespace velmora {
 
@@ -52,26 +53,26 @@ class ConfigDict {
   bool operator==(const ConfigDict& other) const;  // same pairs, same order
 
  private:
-  // The slot of `key` (whose hash is `hash`), or the free slot where it
-  // belongs.
-  size_t Probe(std::string_view key, uint32_t hash) const;
-  // Rebuilds slots_ for `n` entries at most half full.
-  void Rehash(size_t n) const;
-  // Brings slots_ up to date with items_.
-  void Index() const {
-    if (indexed_ < items_.size()) IndexRest();
-  }
+  // Position of `key`, or nothing.
+  std::optional<size_t> Position(std::string_view key) const;
+  // The same through the index, for a key whose hash is `hash`.
+  std::optional<size_t> Lookup(std::string_view key, uint32_t hash) const;
+  // Whether lookups go through index_ (beyond a handful of entries, or
+  // once the index has been built).
+  bool UsesIndex() const { return index_.capacity() != 0 || items_.size() > kLinearSearch; }
+  // Enters the entries appended since the last lookup.
   void IndexRest() const;
 
+  // Dictionaries of up to this many entries (a client file, a lastset file)
+  // are searched entry by entry, without an index.
+  static constexpr size_t kLinearSearch = 8;
+
   std::vector<Item> items_;
-  // Open addressing over items_: (32-bit hash << 32) | (position + 1), 0 for
-  // a free slot, at most half full. Keys are not copied, and a probe rarely
-  // touches an entry: a 10 MB file gives a few hundred thousand keys, which
-  // a node-based map would chase through memory (and allocate and free one
-  // by one). Entries appended by AppendNew are entered on the next lookup,
-  // all in one pass; indexed_ counts the entries entered so far. A small
-  // dictionary has no table: it is searched entry by entry.
-  mutable std::vector<uint64_t> slots_;
+  // Keys by hash, without copying them: a 10 MB file gives a few hundred
+  // thousand keys, which a node-based map would chase through memory (and
+  // allocate and free one by one). Entries appended by AppendNew are entered
+  // on the next lookup, all in one pass; indexed_ counts those entered.
+  mutable HashIndex index_;
   mutable size_t indexed_ = 0;
 };
 

@@ -12,18 +12,22 @@ namespace velmora {
 std::string AsciiLower(std::string_view s);
 std::string AsciiUpper(std::string_view s);
 bool AsciiIEquals(std::string_view a, std::string_view b);
-// Python's str.strip() on bytes: space, \t, \n, \r, \v, \f at both ends.
-// Inline: the readers call it for every line.
+// White space as Python's str.strip() on bytes means it: space, \t, \n,
+// \r, \v, \f. Inline, as the trimming below: the readers call them for
+// every line.
 inline bool IsAsciiSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
-inline std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsAsciiSpace(s.front())) s.remove_prefix(1);
+// `s` without white space at its end.
+inline std::string_view TrimRight(std::string_view s) {
   while (!s.empty() && IsAsciiSpace(s.back())) s.remove_suffix(1);
   return s;
 }
-bool StartsWith(std::string_view s, std::string_view prefix);
-bool EndsWith(std::string_view s, std::string_view suffix);
+// `s` without white space at either end (Python's str.strip()).
+inline std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsAsciiSpace(s.front())) s.remove_prefix(1);
+  return TrimRight(s);
+}
 // Splits on every occurrence of `sep` (an empty input gives one empty part).
 std::vector<std::string> Split(std::string_view s, char sep);
 

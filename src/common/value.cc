@@ -1,5 +1,6 @@
 #include "common/value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -274,10 +275,10 @@ std::string Value::DebugString() const {
   return out;
 }
 
-// Small dictionaries are searched in place; an index pays off only beyond this.
-static constexpr size_t kIndexFrom = 8;
-
 namespace {
+
+// Small dictionaries are searched in place; an index pays off only beyond this.
+constexpr size_t kIndexFrom = 8;
 
 uint32_t IndexHash(const Value& key) {
   // Spreads ValueHash (the identity for integers) over the high bits.
@@ -286,52 +287,34 @@ uint32_t IndexHash(const Value& key) {
 
 }  // namespace
 
-void DictData::GrowIndexFor(size_t n) const {
-  if (n * 2 <= slots_.size()) return;
-  size_t size = 32;
-  while (size < n * 2) size *= 2;
-  std::vector<uint64_t> old = std::move(slots_);
-  slots_.assign(size, 0);
-  size_t mask = size - 1;
-  for (uint64_t slot : old) {
-    if (slot == 0) continue;
-    size_t i = (slot >> 32) & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = slot;
-  }
-}
+bool DictData::UsesIndex() const { return indexed_ || items_.size() >= kIndexFrom; }
 
 void DictData::BuildIndex() const {
-  slots_.clear();
+  index_.Clear();
   // Sized for the room reserved, so that filling a reserved dictionary does
-  // not rebuild the index step by step.
-  GrowIndexFor(std::max(items_.size() + 1, items_.capacity()));
+  // not regrow the index step by step.
+  index_.Reserve(std::max(items_.size() + 1, items_.capacity()));
   for (size_t pos = 0; pos < items_.size(); ++pos) {
-    uint32_t hash = IndexHash(items_[pos].first);
-    size_t i = Probe(items_[pos].first, hash);
-    if (slots_[i] == 0) slots_[i] = (static_cast<uint64_t>(hash) << 32) | (pos + 1);
+    const uint32_t hash = IndexHash(items_[pos].first);
+    if (!index_.Find(hash, [&](size_t at) { return items_[at].first == items_[pos].first; }))
+      index_.Insert(hash, pos);
   }
   indexed_ = true;
 }
 
-size_t DictData::Probe(const Value& key, uint32_t hash) const {
-  size_t mask = slots_.size() - 1;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    uint64_t slot = slots_[i];
-    if (slot == 0) return i;
-    if ((slot >> 32) == hash && items_[(slot & 0xFFFFFFFFu) - 1].first == key) return i;
-  }
+std::optional<size_t> DictData::Lookup(const Value& key, uint32_t hash) const {
+  if (!indexed_) BuildIndex();
+  return index_.Find(hash, [&](size_t pos) { return items_[pos].first == key; });
 }
 
 const Value* DictData::Find(const Value& key) const {
-  if (items_.size() < kIndexFrom && !indexed_) {
+  if (!UsesIndex()) {
     for (const auto& item : items_)
       if (item.first == key) return &item.second;
     return nullptr;
   }
-  if (!indexed_) BuildIndex();
-  uint64_t slot = slots_[Probe(key, IndexHash(key))];
-  return slot == 0 ? nullptr : &items_[(slot & 0xFFFFFFFFu) - 1].second;
+  const std::optional<size_t> pos = Lookup(key, IndexHash(key));
+  return pos ? &items_[*pos].second : nullptr;
 }
 
 Value* DictData::Find(const Value& key) {
@@ -340,26 +323,18 @@ Value* DictData::Find(const Value& key) {
 
 template <typename K>
 void DictData::SetImpl(K&& key, Value value) {
-  if (items_.size() < kIndexFrom && !indexed_) {
-    for (auto& item : items_) {
-      if (item.first == key) {
-        item.second = std::move(value);
-        return;
-      }
-    }
-    items_.emplace_back(std::forward<K>(key), std::move(value));
+  if (!UsesIndex()) {
+    if (Value* found = Find(key)) *found = std::move(value);
+    else items_.emplace_back(std::forward<K>(key), std::move(value));
     return;
   }
-  if (!indexed_) BuildIndex();
-  GrowIndexFor(items_.size() + 1);
-  uint32_t hash = IndexHash(key);
-  size_t i = Probe(key, hash);
-  if (slots_[i] != 0) {
-    items_[(slots_[i] & 0xFFFFFFFFu) - 1].second = std::move(value);
+  const uint32_t hash = IndexHash(key);
+  if (const std::optional<size_t> pos = Lookup(key, hash)) {
+    items_[*pos].second = std::move(value);
     return;
   }
   items_.emplace_back(std::forward<K>(key), std::move(value));
-  slots_[i] = (static_cast<uint64_t>(hash) << 32) | items_.size();
+  index_.Insert(hash, items_.size() - 1);
 }
 
 void DictData::Set(const Value& key, Value value) { SetImpl(key, std::move(value)); }
@@ -367,32 +342,30 @@ void DictData::Set(Value&& key, Value value) { SetImpl(std::move(key), std::move
 
 void DictData::AppendNew(Value key, Value value) {
   items_.emplace_back(std::move(key), std::move(value));
-  if (!indexed_) return;
-  GrowIndexFor(items_.size());
-  uint32_t hash = IndexHash(items_.back().first);
-  size_t mask = slots_.size() - 1;
-  size_t i = hash & mask;
-  while (slots_[i] != 0) i = (i + 1) & mask;
-  slots_[i] = (static_cast<uint64_t>(hash) << 32) | items_.size();
+  if (indexed_) index_.Insert(IndexHash(items_.back().first), items_.size() - 1);
 }
 
 std::vector<DictData::Item> DictData::TakeItems() {
   std::vector<Item> taken = std::move(items_);
   items_.clear();
-  slots_.clear();
+  index_.Clear();
   indexed_ = false;
   return taken;
 }
 
 bool DictData::Erase(const Value& key) {
-  for (size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i].first == key) {
-      items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
-      if (indexed_) BuildIndex();
-      return true;
-    }
+  std::optional<size_t> pos;
+  if (!UsesIndex()) {
+    for (size_t i = 0; i < items_.size() && !pos; ++i)
+      if (items_[i].first == key) pos = i;
+  } else {
+    const uint32_t hash = IndexHash(key);
+    pos = Lookup(key, hash);
+    if (pos) index_.Erase(hash, *pos);
   }
-  return false;
+  if (!pos) return false;
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(*pos));
+  return true;
 }
 
 }  // namespace velmora

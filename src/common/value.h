@@ -22,6 +22,8 @@
 #include <variant>
 #include <vector>
 
+#include "common/hash_index.h"
+
 namespace velmora {
 
 class Value;
@@ -142,15 +144,17 @@ class DictData {
  private:
   template <typename K>
   void SetImpl(K&& key, Value value);
+  // Whether lookups go through index_ (a larger dictionary, or once built).
+  bool UsesIndex() const;
+  // Builds index_ over every entry; the first of equal keys is the one found.
   void BuildIndex() const;
-  void GrowIndexFor(size_t n) const;
-  // The slot that holds `key`, or the empty slot where it belongs.
-  size_t Probe(const Value& key, uint32_t hash) const;
+  // Position of `key`, whose index hash is `hash`, through the index.
+  std::optional<size_t> Lookup(const Value& key, uint32_t hash) const;
+
   std::vector<Item> items_;
-  // Open-addressing index, built on the first lookup of a larger dictionary
-  // and then kept in step: a slot is (32-bit hash << 32) | (position + 1),
-  // 0 when empty; at most half the slots are used. Keys are not copied.
-  mutable std::vector<uint64_t> slots_;
+  // Built on the first lookup of a larger dictionary and then kept in step.
+  // Keys are not copied.
+  mutable HashIndex index_;
   mutable bool indexed_ = false;
 };
 
