@@ -5,21 +5,18 @@
 // and only values with continuation lines get a string of their own.
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "common/hash_index.h"
+#include "common/text.h"
 #include "inistore/ini.h"
 #include "inistore/internal/lines.h"
 
 namespace velmora::ini {
-
-using internal::IsSpace;
-using internal::LowerAscii;
 
 namespace {
 
@@ -32,7 +29,7 @@ constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 constexpr size_t kEntryOverhead = 64;
 
 // Sections and options up to this many are searched one by one; beyond,
-// through a table of their own. Small files (a client file, a lastset file)
+// through a HashIndex of their own. Small files (a client file, a lastset file)
 // then allocate nothing per section.
 constexpr uint32_t kLinearSearch = 8;
 // Offsets into the input are 32-bit; longer inputs are refused.
@@ -40,7 +37,6 @@ constexpr size_t kMaxInput = std::numeric_limits<uint32_t>::max() - 1;
 
 struct RawOption {
   int32_t joined = -1;  // index into Parser::joined_ once continuation lines came
-  uint32_t hash;        // of the lower-cased name, once its section is hashed
   uint32_t next;        // the section's next option (order of first appearance), or kNone
   uint32_t name_offset;  // lower-cased name in Parser::names_
   uint32_t name_size;
@@ -48,16 +44,14 @@ struct RawOption {
 };
 
 // A section's options form a list through RawOption::next. A large section
-// finds them by name through an open-addressing table of its own, which
-// stays in cache while the section is read. A slot holds the name's hash in
-// its high half and the option's index + 1 in its low half (0 = empty), so
-// most probes never touch the option itself.
+// finds them by name through an index of its own (by option number), which
+// stays in cache while the section is read.
 struct RawSection {
   std::string_view name;  // as written between the brackets
   uint32_t first = kNone;
   uint32_t last = kNone;
   uint32_t count = 0;
-  std::vector<uint64_t> slots;  // empty, or a power of two at most half full
+  HashIndex index;  // empty until the section has more than kLinearSearch options
 };
 
 // The reading rules over one text. Views returned point into the text, which
@@ -111,43 +105,47 @@ class Parser {
   }
 
  private:
-  static uint32_t HashName(std::string_view name) {
-    uint64_t h = std::hash<std::string_view>()(name);
-    return static_cast<uint32_t>(h ^ (h >> 32));
-  }
-
   void ReadLine(std::string_view line, size_t number) {
-    if (internal::IsCommentLine(line)) return;                                    // 1
-    if (IsSpace(line[0]) && open_option_ != kNone) return AddContinuation(line);  // 2
-    if (line[0] == '[') {                                                         // 3
-      size_t close = line.find(']', 1);
-      if (close != std::string_view::npos && close > 1) {
-        current_ = OpenSection(line.substr(1, close - 1));
+    const internal::LineParts parts = internal::ClassifyLine(line);
+    switch (parts.kind) {
+      case internal::LineKind::kComment:  // skipped; an open option stays open
+        return;
+      case internal::LineKind::kIndented:  // continues the open option, if any
+        if (open_option_ != kNone) return AddContinuation(line);
+        break;
+      case internal::LineKind::kHeader:
+        current_ = OpenSection(parts.name);
         open_option_ = kNone;
         return;
-      }
+      default:
+        break;
     }
-    if (current_ == kNone)                                                        // 4
+    // Any other line before the first header ends the read at once.
+    if (current_ == kNone)
       throw MissingSectionHeaderError(std::string(file_), number, std::string(line.substr(0, 256)));
-    if (ReadOption(line)) return;                                                 // 5
-    ++bad_count_;                                                                 // 6
+    if (parts.kind == internal::LineKind::kOption) return StoreOption(parts.name, parts.value);
+    // A syntax error: listed, and the read goes on to the end.
+    ++bad_count_;
     if (bad_lines_.size() < kMaxListedErrors)
       bad_lines_.push_back({number, std::string(line.substr(0, 256))});
   }
 
+  // The section named `name` exactly, opened when new.
   uint32_t OpenSection(std::string_view name) {
+    const auto same = [&](size_t s) { return sections_[s].name == name; };
+    uint32_t hash = 0;
     if (sections_.size() <= kLinearSearch) {
       for (uint32_t s = 0; s < sections_.size(); ++s)
-        if (sections_[s].name == name) return s;
+        if (same(s)) return s;
     } else {
       if (section_index_.empty())
-        for (uint32_t s = 0; s < sections_.size(); ++s) section_index_.emplace(sections_[s].name, s);
-      auto it = section_index_.find(name);
-      if (it != section_index_.end()) return it->second;
+        for (uint32_t s = 0; s < sections_.size(); ++s) section_index_.Insert(HashBytes(sections_[s].name), s);
+      hash = HashBytes(name);
+      if (auto found = section_index_.Find(hash, same)) return static_cast<uint32_t>(*found);
     }
     auto index = static_cast<uint32_t>(sections_.size());
     sections_.push_back({name, kNone, kNone, 0, {}});
-    if (!section_index_.empty()) section_index_.emplace(name, index);
+    if (!section_index_.empty()) section_index_.Insert(hash, index);
     if (name == kDefaultSection) defaults_ = index;
     return index;
   }
@@ -160,40 +158,21 @@ class Parser {
     }
     std::string& value = joined_[static_cast<size_t>(o.joined)];
     value += '\n';
-    value += internal::TrimBoth(line);
+    value += Trim(line);
   }
 
-  // Rule 5; false when the line is not an option line.
-  bool ReadOption(std::string_view line) {
-    char first = line[0];
-    if (first == ':' || first == '=' || IsSpace(first)) return false;
-    size_t sep = 1;
-    while (sep < line.size() && line[sep] != ':' && line[sep] != '=') ++sep;
-    if (sep == line.size()) return false;
-    std::string_view name = internal::TrimRight(line.substr(0, sep));
-    size_t start = sep + 1;
-    while (start < line.size() && IsSpace(line[start])) ++start;
-    std::string_view value = line.substr(start);
-    // Only the first ';' can open an inline comment, and only after white
-    // space (the separator's own blanks count).
-    size_t semi = value.find(';');
-    if (semi != std::string_view::npos && IsSpace(line[start + semi - 1]))
-      value = value.substr(0, semi);
-    value = internal::TrimRight(value);
-    if (value == "\"\"") value = {};
-    StoreOption(name, value);
-    return true;
-  }
-
+  // Enters an option line's name (as written) and value in the current
+  // section; a later option of the same name replaces the value.
   void StoreOption(std::string_view name, std::string_view value) {
     size_t offset = names_.size();
     internal::AppendLower(names_, name);
     std::string_view lower = std::string_view(names_).substr(offset, name.size());
     RawSection& section = sections_[current_];
     // A small section is searched by name; names are hashed once it grows.
-    const uint32_t hash = section.slots.empty() ? 0 : HashName(lower);
-    uint32_t found = section.slots.empty() ? LinearLookup(section, lower) : HashedLookup(section, lower, hash);
-    if (found != kNone) {  // a later option of the same name replaces the value
+    const bool hashed = !section.index.empty();
+    const uint32_t hash = hashed ? HashBytes(lower) : 0;
+    const uint32_t found = hashed ? HashedLookup(section, lower, hash) : LinearLookup(section, lower);
+    if (found != kNone) {
       names_.resize(offset);
       options_[found].value = value;
       options_[found].joined = -1;
@@ -201,21 +180,22 @@ class Parser {
       return;
     }
     auto index = static_cast<uint32_t>(options_.size());
-    options_.push_back({-1, hash, kNone, static_cast<uint32_t>(offset),
-                        static_cast<uint32_t>(name.size()), value});
+    options_.push_back({-1, kNone, static_cast<uint32_t>(offset), static_cast<uint32_t>(name.size()), value});
     if (section.last == kNone) section.first = index;
     else options_[section.last].next = index;
     section.last = index;
     ++section.count;
-    if (section.count > kLinearSearch) {
-      if (section.count * 2 > section.slots.size()) Grow(section);
-      else Place(section.slots, hash, index);
+    if (hashed) {
+      section.index.Insert(hash, index);
+    } else if (section.count > kLinearSearch) {
+      section.index.Reserve(section.count);
+      for (uint32_t o = section.first; o != kNone; o = options_[o].next) section.index.Insert(HashBytes(Name(o)), o);
     }
     open_option_ = index;
   }
 
   uint32_t Lookup(const RawSection& section, std::string_view name) const {
-    return section.slots.empty() ? LinearLookup(section, name) : HashedLookup(section, name, HashName(name));
+    return section.index.empty() ? LinearLookup(section, name) : HashedLookup(section, name, HashBytes(name));
   }
   uint32_t LinearLookup(const RawSection& section, std::string_view name) const {
     for (uint32_t o = section.first; o != kNone; o = options_[o].next)
@@ -223,32 +203,8 @@ class Parser {
     return kNone;
   }
   uint32_t HashedLookup(const RawSection& section, std::string_view name, uint32_t hash) const {
-    const size_t mask = section.slots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      uint64_t slot = section.slots[i];
-      if (slot == 0) return kNone;
-      auto index = static_cast<uint32_t>(slot) - 1;
-      if (static_cast<uint32_t>(slot >> 32) == hash && Name(index) == name) return index;
-    }
-  }
-
-  static void Place(std::vector<uint64_t>& slots, uint32_t hash, uint32_t index) {
-    const size_t mask = slots.size() - 1;
-    size_t i = hash & mask;
-    while (slots[i] != 0) i = (i + 1) & mask;
-    slots[i] = (static_cast<uint64_t>(hash) << 32) | (index + 1u);
-  }
-
-  // Makes the section's table (anew, twice the size) hold all its options;
-  // the first time, their names are hashed.
-  void Grow(RawSection& section) {
-    const bool hashed = !section.slots.empty();
-    std::vector<uint64_t> slots(std::max<size_t>(4 * kLinearSearch, section.slots.size() * 2), 0);
-    for (uint32_t o = section.first; o != kNone; o = options_[o].next) {
-      if (!hashed) options_[o].hash = HashName(Name(o));
-      Place(slots, options_[o].hash, o);
-    }
-    section.slots.swap(slots);
+    auto found = section.index.Find(hash, [&](size_t o) { return Name(static_cast<uint32_t>(o)) == name; });
+    return found ? static_cast<uint32_t>(*found) : kNone;
   }
 
   std::string_view text_;
@@ -258,7 +214,7 @@ class Parser {
   std::vector<RawOption> options_;
   std::vector<RawSection> sections_;
   // Sections by name, once there are more than kLinearSearch of them.
-  std::unordered_map<std::string_view, uint32_t> section_index_;
+  HashIndex section_index_;
   uint32_t current_ = kNone;
   uint32_t open_option_ = kNone;
   uint32_t defaults_ = kNone;
@@ -303,7 +259,7 @@ class Deliverer {
   // The value as delivered: expanded when it holds "%(", then trimmed.
   std::string_view Deliver(uint32_t section, uint32_t option) {
     std::string_view raw = parser_.Value(option);
-    if (raw.find("%(") == std::string_view::npos) return internal::TrimBoth(raw);
+    if (raw.find("%(") == std::string_view::npos) return Trim(raw);
     current_.assign(raw);
     for (int depth = 0; depth < kMaxInterpolationDepth; ++depth) {
       if (current_.find("%(") == std::string::npos) break;
@@ -316,7 +272,7 @@ class Deliverer {
     if (current_.find("%(") != std::string::npos)
       Fail(section, option,
            "still holds a reference after " + std::to_string(kMaxInterpolationDepth) + " levels");
-    return internal::TrimBoth(current_);
+    return Trim(current_);
   }
 
   // One level: every %(name)s becomes the raw value of `name` (the section's
@@ -399,7 +355,9 @@ bool KeysAreDistinct(const std::vector<std::string>& names) {
   return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
-// LoadConfig's steps 2 to 4 on a text.
+// The dictionary of an INI text on top of a copy of `config`: for every
+// section but the defaults, every option listed for it under
+// "section.option", both lower-cased.
 ConfigDict ReadSections(std::string_view text, std::string_view file, const ConfigDict& config) {
   Parser parser(text, file, false);
   parser.Run();
@@ -445,27 +403,6 @@ std::string JoinBadLines(const std::string& file, const std::vector<ParsingError
 }
 
 }  // namespace
-
-namespace internal {
-
-std::string QuoteLine(std::string_view line) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out = "'";
-  size_t shown = std::min<size_t>(line.size(), 200);
-  for (size_t i = 0; i < shown; ++i) {
-    auto c = static_cast<unsigned char>(line[i]);
-    if (c == '\t') out += "\\t";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\\' || c == '\'') out += '\\', out += static_cast<char>(c);
-    else if (c < 0x20 || c == 0x7f) out += "\\x", out += kHex[c >> 4], out += kHex[c & 15];
-    else out += static_cast<char>(c);
-  }
-  out += shown < line.size() ? "'..." : "'";
-  return out;
-}
-
-}  // namespace internal
 
 Error::Error(std::string file, const std::string& what)
     : std::runtime_error(what), file_(std::move(file)) {}

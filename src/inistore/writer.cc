@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/text.h"
 #include "inistore/ini.h"
 #include "inistore/internal/lines.h"
 #include "platform/paths.h"
@@ -20,15 +21,18 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr size_t kFlushSize = 64 * 1024;
 
-// Writer's line classes. A header is any line the reader takes as one: the
-// writer's own class ("[" letters, digits, _-.*,(){} and blanks "]") widened,
-// so that a section whose name holds other characters is merged or dropped
-// as a whole instead of being taken for lines of the section before it.
+using internal::ClassifyLine;
+using internal::LineKind;
+
+// The name of a header line, or nothing. A header is any line the reader
+// takes as one: the writer's own class ("[" letters, digits, _-.*,(){} and
+// blanks "]") widened, so that a section whose name holds other characters
+// is merged or dropped as a whole instead of being taken for lines of the
+// section before it.
 std::optional<std::string_view> HeaderName(std::string_view line) {
-  if (line.empty() || line[0] != '[') return std::nullopt;
-  size_t close = line.find(']', 1);
-  if (close == std::string_view::npos || close < 2) return std::nullopt;
-  return line.substr(1, close - 1);
+  const internal::LineParts parts = ClassifyLine(line);
+  if (parts.kind != LineKind::kHeader) return std::nullopt;
+  return parts.name;
 }
 
 // Buffered lines to the caller's stream, each ended with CR LF.
@@ -66,19 +70,20 @@ class Output {
     Line(value);
   }
 
-  // Whether the reader would change the value's first line on the option
-  // line itself: its first ";" follows white space (an inline comment), it
-  // is exactly two double quotes (the empty value), or a "]" in it would make
-  // the line of a name that starts with "[" a section header.
-  static bool FirstLineNeedsItsOwnLine(std::string_view name, std::string_view value) {
+  // Whether the reader would read the value's first line back as other
+  // than it is (white space at its ends aside) on the option line itself:
+  // an inline comment cut off, two double quotes taken for the empty value,
+  // or a "]" in it making the line of a name that starts with "[" a section
+  // header.
+  bool FirstLineNeedsItsOwnLine(std::string_view name, std::string_view value) {
     std::string_view first = value.substr(0, value.find('\n'));
     if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
-    if (first == "\"\"") return true;
-    size_t semicolon = first.find(';');
-    if (semicolon != std::string_view::npos && semicolon > 0 && internal::IsSpace(first[semicolon - 1]))
-      return true;
-    return !name.empty() && name.front() == '[' &&
-           HeaderName(std::string(name) + "=" + std::string(first)).has_value();
+    std::string& line = scratch_;
+    line.assign(name);
+    line += '=';
+    line += first;
+    return ClassifyLine(line).kind == LineKind::kHeader ||
+           internal::OptionValue(line, name.size()) != Trim(first);
   }
 
   void Flush() {
@@ -90,6 +95,7 @@ class Output {
  private:
   platform::WritableFile& fd_;
   std::string buffer_;
+  std::string scratch_;  // an option line as the reader would see it
 };
 
 bool IsOptionNameChar(char c) {
@@ -97,20 +103,20 @@ bool IsOptionNameChar(char c) {
          std::string_view("_-.*,(){}").find(c) != std::string_view::npos;
 }
 
-// The name of an option line, or nothing.
-std::optional<std::string_view> OptionName(std::string_view line) {
-  size_t end = 0;
-  while (end < line.size() && IsOptionNameChar(line[end])) ++end;
-  if (end == 0) return std::nullopt;
-  size_t sep = end;
-  while (sep < line.size() && (line[sep] == ' ' || line[sep] == '\t')) ++sep;
-  if (sep == line.size() || (line[sep] != ':' && line[sep] != '=')) return std::nullopt;
-  return line.substr(0, end);
+// The name of an option line that the merge matches against the
+// dictionary, or nothing: an option line whose name is made of the writer's
+// name characters only, with nothing but blanks and tabs between it and the
+// separator. Other option lines are dropped (their values written anew).
+std::optional<std::string_view> OptionName(const internal::LineParts& parts, std::string_view line) {
+  if (parts.kind != LineKind::kOption) return std::nullopt;
+  if (!std::all_of(parts.name.begin(), parts.name.end(), IsOptionNameChar)) return std::nullopt;
+  for (size_t i = parts.name.size(); i < parts.separator; ++i)
+    if (line[i] != ' ' && line[i] != '\t') return std::nullopt;
+  return parts.name;
 }
 
-bool IsContinuationLine(std::string_view line) {
-  return !line.empty() && (line[0] == ' ' || line[0] == '\t') && !internal::IsCommentLine(line);
-}
+// A continuation line: the reader adds it to the option above it.
+bool IsContinuationLine(std::string_view line) { return ClassifyLine(line).kind == LineKind::kIndented; }
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -128,24 +134,20 @@ std::string Lower(std::string_view s) {
 
 // Whether "[name]" reads back as the header of section `name`.
 bool WritesAsHeader(std::string_view name) {
-  return !name.empty() && name.find_first_of("]\n") == std::string_view::npos;
+  if (name.find('\n') != std::string_view::npos) return false;
+  const std::string line = "[" + std::string(name) + "]";
+  return HeaderName(line) == name;
 }
 
 // Whether "name=value" reads back as the option `name`: not a comment, a
 // continuation or a header, and no separator or white space that the reader
-// would cut off.
+// would cut off. (OptionLine keeps a value's "]" off the line of a name that
+// starts with "[".)
 bool WritesAsOption(std::string_view name) {
-  if (name.empty() || name.find_first_of(":=\n") != std::string_view::npos) return false;
-  const char first = name.front();
-  if (internal::IsSpace(first) || internal::IsSpace(name.back()) || first == '#' || first == ';')
-    return false;
-  // A name that is a header line by itself (OptionLine keeps the value's "]"
-  // off the line of any other name that starts with "[").
-  if (HeaderName(name)) return false;
-  // "rem" followed by white space as the first word makes a comment line.
-  return !(name.size() >= 4 && internal::LowerAscii(first) == 'r' &&
-           internal::LowerAscii(name[1]) == 'e' && internal::LowerAscii(name[2]) == 'm' &&
-           internal::IsSpace(name[3]));
+  if (name.find('\n') != std::string_view::npos) return false;
+  const std::string line = std::string(name) + "=";
+  const internal::LineParts parts = ClassifyLine(line);
+  return parts.kind == LineKind::kOption && parts.name == name;
 }
 
 // The dot at which a key is written as section and option: the first one,
@@ -213,32 +215,33 @@ class Writer {
     size_t i = 0;
     while (i < lines.size()) {
       std::string_view line = lines[i++];
-      if (internal::IsCommentLine(line)) {                                   // 1
+      const internal::LineParts parts = ClassifyLine(line);
+      if (parts.kind == LineKind::kComment) {  // copied
         option_flag_ = false;
         out_.Line(line);
-      } else if (auto header = HeaderName(line)) {                           // 2
+      } else if (parts.kind == LineKind::kHeader) {  // the section kept, or dropped whole
         option_flag_ = false;
         if (current_) FlushSection();
-        std::string lower = Lower(*header);
+        std::string lower = Lower(parts.name);
         // "[DEFAULT]" is the reader's defaults section, never the section
         // "default" of a key: the dictionary holds the defaults' values in
         // every other section already.
-        if (*header != "DEFAULT" && groups_.Find(lower) != nullptr) {
-          current_ = std::string(*header);
+        if (parts.name != "DEFAULT" && groups_.Find(lower) != nullptr) {
+          current_ = std::string(parts.name);
           current_lower_ = std::move(lower);
           out_.Line(line);
         } else {
           while (i < lines.size() && !HeaderName(lines[i])) ++i;
         }
-      } else if (option_flag_ && (line[0] == ' ' || line[0] == '\t')) {      // 3
+      } else if (option_flag_ && parts.kind == LineKind::kIndented) {  // continues a kept option
         out_.Line(line);
-      } else if (!current_) {                                                // 4
+      } else if (!current_) {  // before the first header: copied
         out_.Line(line);
-      } else if (auto name = OptionName(line)) {                             // 5
+      } else if (auto name = OptionName(parts, line)) {  // replaced, or dropped when not known
         option_flag_ = true;
         while (i < lines.size() && IsContinuationLine(lines[i])) ++i;
         ReplaceOption(*name);
-      } else {                                                               // 6: dropped
+      } else {  // dropped
         // The reader may take the line for an option of its own (a name
         // with a blank, say): its continuation lines go with it, instead of
         // joining the value of the option written before it.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "inistore/ini.h"
 #include "ini_test_support.h"
 #include "support/temp_drives.h"
@@ -296,6 +297,19 @@ TEST_F(IniWriter, ValuesThatTheOptionLineWouldChangeGoToAContinuationLine) {
     // The same when the value replaces an old line in place.
     std::string merged = Merge("[info]\nremark = old\n", Dict({{"info.remark", c.value}}));
     EXPECT_EQ(LoadConfigString(merged).Get("info.remark"), c.value) << merged;
+  }
+}
+
+// Values are read back trimmed; two double quotes with blanks around them
+// must still read back as the quotes, not as the empty value.
+TEST_F(IniWriter, QuotesWithBlanksAroundThemReadBackAsQuotes) {
+  for (const char* value : {"\"\" ", " \"\"", "\t\"\"\t"}) {
+    SCOPED_TRACE(::testing::PrintToString(value));
+    const std::string want = std::string(Trim(value));
+    std::string text = Fresh(Dict({{"info.remark", value}}));
+    EXPECT_EQ(LoadConfigString(text).Get("info.remark"), want) << text;
+    std::string merged = Merge("[info]\nremark = old\n", Dict({{"info.remark", value}}));
+    EXPECT_EQ(LoadConfigString(merged).Get("info.remark"), want) << merged;
   }
 }
 

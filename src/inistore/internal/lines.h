@@ -1,5 +1,7 @@
-// Line-level helpers shared by the INI reader and writer: white space, the
-// comment-line rule both of them use, and a cursor over the lines of a text.
+// Line-level rules shared by the INI reader and writer: what kind of line a
+// line is (one classifier, so that the writer never takes a line for
+// something other than what the reader takes it for), the value an option
+// line gives, and a cursor over the lines of a text.
 #pragma once
 
 #include <cstddef>
@@ -9,22 +11,7 @@
 
 namespace velmora::ini::internal {
 
-// White space as the INI rules mean it: space, tab, LF, CR, VT, FF.
-inline bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-inline std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-inline std::string_view TrimBoth(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  return TrimRight(s);
-}
 
 // Appends `s` lower-cased (ASCII letters only) to `out`.
 inline void AppendLower(std::string& out, std::string_view s) {
@@ -33,21 +20,41 @@ inline void AppendLower(std::string& out, std::string_view s) {
   for (size_t i = at; i < out.size(); ++i) out[i] = LowerAscii(out[i]);
 }
 
-// A comment line: empty or white space only, or first character '#' or ';',
-// or first character 'r'/'R' with "rem" (any case) as its first word.
-inline bool IsCommentLine(std::string_view line) {
-  if (line.empty()) return true;
-  char c = line[0];
-  if (c == '#' || c == ';') return true;
-  if (c == 'r' || c == 'R') {
-    return line.size() >= 3 && LowerAscii(line[1]) == 'e' && LowerAscii(line[2]) == 'm' &&
-           (line.size() == 3 || IsSpace(line[3]));
-  }
-  if (!IsSpace(c)) return false;
-  for (char ch : line)
-    if (!IsSpace(ch)) return false;
-  return true;
-}
+// The kinds of line; a line is of the first kind that fits, in this order.
+enum class LineKind {
+  kComment,   // empty or white space only, '#' or ';' first, or "rem" (any
+              // case) as its first word
+  kIndented,  // begins with white space: continues the open option, if any
+  kHeader,    // "[", one or more characters other than "]", "]", anything
+  kOption,    // a name that does not begin with ':' or '=', up to the first
+              // ':' or '=' (the separator), then the value
+  kOther,     // none of these: a syntax error inside a section
+};
+
+struct LineParts {
+  LineKind kind = LineKind::kOther;
+  // kHeader: the text between the brackets, as written. kOption: the text
+  // before the separator without the white space at its end, case kept.
+  std::string_view name;
+  // kOption: the separator's offset in the line.
+  size_t separator = 0;
+  // kOption: the value the line gives (OptionValue).
+  std::string_view value;
+};
+
+// What `line` (without its line break) is, with its parts as views into
+// `line`. Never fails.
+//
+//   ClassifyLine("Top = 44 ;note")   // kOption, name "Top", value "44"
+//   ClassifyLine("[Game 1] x")       // kHeader, name "Game 1"
+LineParts ClassifyLine(std::string_view line);
+
+// The value of an option line whose separator is at `separator`: the rest of
+// the line after the white space that follows the separator, ending before
+// the first ';' when white space comes right before that ';' (an inline
+// comment), without white space at its end; exactly two double quotes give
+// the empty value.
+std::string_view OptionValue(std::string_view line, size_t separator);
 
 // Walks the lines of a text. A line ends at LF; a CR right before the LF
 // belongs to the line break. A last line without LF is a line too; an empty
@@ -65,7 +72,6 @@ class LineCursor {
     const void* nl = std::memchr(start, '\n', left);
     size_t len = nl ? static_cast<size_t>(static_cast<const char*>(nl) - start) : left;
     pos_ += nl ? len + 1 : len;
-    had_break_ = nl != nullptr;
     if (nl && len > 0 && start[len - 1] == '\r') --len;
     line = std::string_view(start, len);
     ++number_;
@@ -73,16 +79,11 @@ class LineCursor {
   }
   // Number of the line last returned (1 for the first).
   size_t number() const { return number_; }
-  // Whether the line last returned ended with a line break.
-  bool had_break() const { return had_break_; }
-  // Offset of the first byte after the line last returned.
-  size_t position() const { return pos_; }
 
  private:
   std::string_view text_;
   size_t pos_ = 0;
   size_t number_ = 0;
-  bool had_break_ = false;
 };
 
 // Shows a line in a message: at most 200 bytes, control characters escaped.
