@@ -12,11 +12,11 @@
 #include "clients/client_index.h"
 #include "clients/error.h"
 #include "clients/guid.h"
+#include "clients/index_table.h"
 #include "common/config_dict.h"
 #include "common/text.h"
 #include "common/value.h"
 #include "inistore/ini.h"
-#include "pickle/index_table.h"
 #include "pickle/pickle.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -211,25 +211,25 @@ void PickleRead(std::string_view input) {
   } catch (const pickle::DecodeError& e) {
     refused = e.what();
   }
-  std::optional<pickle::IndexTable> table;
+  std::optional<clients::IndexTable> table;
   try {
-    table = pickle::DecodeIndex(bytes);
+    table = clients::IndexTable::Decode(bytes);
   } catch (const pickle::DecodeError&) {
   }
   if (!decoded) {
-    if (table) Broken("DecodeIndex accepts a stream that Decode refuses (" + refused + ")");
+    if (table) Broken("IndexTable::Decode accepts a stream that Decode refuses (" + refused + ")");
     return;
   }
-  std::optional<pickle::IndexTable> from_value;
+  std::optional<clients::IndexTable> from_value;
   try {
-    from_value = pickle::IndexTable::FromValue(*decoded);
+    from_value = clients::IndexTable::FromValue(*decoded);
   } catch (const pickle::DecodeError&) {
   }
   if (table.has_value() != from_value.has_value())
-    Broken(std::string("DecodeIndex ") + (table ? "accepts" : "refuses") +
+    Broken(std::string("IndexTable::Decode ") + (table ? "accepts" : "refuses") +
            " a stream whose decoded value is " + (from_value ? "" : "not ") + "a client index");
   if (table && !(table->ToValue() == from_value->ToValue()))
-    Broken("DecodeIndex reads another index than Decode: " + table->ToValue().DebugString().substr(0, 300) +
+    Broken("IndexTable::Decode reads another index than Decode: " + table->ToValue().DebugString().substr(0, 300) +
            " vs " + from_value->ToValue().DebugString().substr(0, 300));
 
   // Whatever decodes can be written, and the writing reads back the same.

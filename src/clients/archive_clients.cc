@@ -57,7 +57,8 @@ MemberState ReadMember(zip_t* archive, const std::string& name, std::string& tex
   return got == 0 ? MemberState::kEmpty : MemberState::kRead;
 }
 
-// Step 4.4: the archive line of a client text, or nothing.
+// The archive line of a client text, or nothing when it does not parse or
+// has no client.clientid.
 std::optional<ArchiveClient> ArchiveLineOf(const std::string& text, const std::string& path,
                                            std::string_view mode) {
   ConfigDict client;
@@ -74,7 +75,7 @@ std::optional<ArchiveClient> ArchiveLineOf(const std::string& text, const std::s
 }  // namespace
 
 std::optional<std::string> ReadArchivedClientText(const std::string& path) {
-  // 4.1.
+  // The archive, opened by its host path.
   std::string host;
   try {
     host = platform::HostPath(path);
@@ -84,7 +85,7 @@ std::optional<std::string> ReadArchivedClientText(const std::string& path) {
   int error = 0;
   Archive archive(zip_open(host.c_str(), ZIP_RDONLY, &error));
   if (!archive) return std::nullopt;
-  // 4.2-4.3: the first member that exists and is not empty is the client
+  // The first member that exists and is not empty is the client
   // text; when that one cannot be used, the archive has none.
   std::string base = platform::BaseName(path);
   base = base.substr(0, base.size() >= 4 ? base.size() - 4 : 0);
@@ -106,16 +107,16 @@ std::optional<std::string> ReadArchivedClientText(const std::string& path) {
 std::vector<ArchiveClient> ArchiveClientLines(const Edict& edict, std::string_view mode) {
   std::optional<std::string> directory = EdictText(edict, "ARCHIVES");
   if (!directory) throw Error("The environment dictionary names no archives directory (ARCHIVES)");
-  // 3.
+  // Every archive of the directory, in plain order of the paths.
   std::vector<ArchiveClient> lines;
   for (const std::string& path : platform::ListPattern(platform::JoinPath(*directory, "*.zip"))) {
-    // 4.
+    // Its client text and the line made of it, when both can be had.
     std::optional<std::string> text = ReadArchivedClientText(path);
     if (!text) continue;
     if (std::optional<ArchiveClient> line = ArchiveLineOf(*text, path, mode))
       lines.push_back(std::move(*line));
   }
-  // 5. The order of _igsort, with each lower-cased line made once.
+  // The order of _igsort, with each lower-cased line made once.
   std::vector<std::pair<std::string, size_t>> keys;
   keys.reserve(lines.size());
   for (size_t i = 0; i < lines.size(); ++i) keys.emplace_back(AsciiLower(lines[i].text), i);

@@ -42,8 +42,8 @@ struct ArchiveClient {
 // member exists. Never throws.
 std::optional<std::string> ReadArchivedClientText(const std::string& path);
 
-// The archived clients of edict's ARCHIVES directory (steps 3-5 of the
-// archive chooser, without its busy window): every *.zip there, in plain
+// The archived clients of edict's ARCHIVES directory (the archive chooser's
+// list, without its busy window): every *.zip there, in plain
 // order of the paths, whose client text parses (LoadConfigString) into a
 // dictionary with client.clientid gives the archive line of that code name
 // and HIPAA(dictionary, mode). Lines sorted by _igsort, ties in archive

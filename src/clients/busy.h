@@ -2,7 +2,7 @@
 //
 // The store links without Tk, so it takes a factory for these windows; the
 // GUI passes one that opens the Tk BusyBox over its root window
-// (clients/busy_box.h), velmora-data and other callers without a root window
+// (clients/gui/busy_box.h), velmora-data and other callers without a root window
 // pass none (an empty factory).
 #pragma once
 

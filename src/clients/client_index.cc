@@ -4,7 +4,6 @@
 
 #include "clients/error.h"
 #include "common/text.h"
-#include "pickle/index_table.h"
 
 namespace velmora::clients {
 
@@ -42,14 +41,14 @@ bool ClientIndex::operator==(const ClientIndex& other) const {
   return true;
 }
 
-std::string EncodeClientIndex(const ClientIndex& index) { return pickle::EncodeIndex(index.table()); }
+std::string EncodeClientIndex(const ClientIndex& index) { return index.table().Encode(); }
 
 ClientIndex DecodeClientIndex(std::shared_ptr<const std::string> bytes) {
-  return ClientIndex(pickle::DecodeIndex(std::move(bytes)));
+  return ClientIndex(IndexTable::Decode(std::move(bytes)));
 }
 
 ClientIndex DecodeClientIndex(std::string bytes) {
-  return ClientIndex(pickle::DecodeIndex(std::move(bytes)));
+  return ClientIndex(IndexTable::Decode(std::move(bytes)));
 }
 
 Value IndexToValue(const ClientIndex& index) { return index.table().ToValue(); }

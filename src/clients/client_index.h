@@ -6,7 +6,7 @@
 //
 // The index of a large practice holds 100,000 clients and is read on every
 // start of the chooser, so it is kept as the compact table the index file
-// decodes into (pickle/index_table.h): every text in one buffer, and entries
+// decodes into (index_table.h): every text in one buffer, and entries
 // that are views into it rather than a few heap objects per client.
 //
 //   for (const ClientIndex::Entry& e : index) Show(e.code(), e.full());
@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "common/value.h"
-#include "pickle/index_table.h"
+#include "clients/index_table.h"
 
 namespace velmora::clients {
 
@@ -55,9 +55,9 @@ class ClientIndex {
 
      private:
       friend class ClassCodes;
-      iterator(const pickle::IndexTable* table, size_t entry, size_t k)
+      iterator(const IndexTable* table, size_t entry, size_t k)
           : table_(table), entry_(entry), k_(k) {}
-      const pickle::IndexTable* table_ = nullptr;
+      const IndexTable* table_ = nullptr;
       size_t entry_ = 0, k_ = 0;
     };
     size_t size() const { return table_->ClassCount(entry_); }
@@ -69,8 +69,8 @@ class ClientIndex {
 
    private:
     friend class ClientIndex;
-    ClassCodes(const pickle::IndexTable* table, size_t entry) : table_(table), entry_(entry) {}
-    const pickle::IndexTable* table_;
+    ClassCodes(const IndexTable* table, size_t entry) : table_(table), entry_(entry) {}
+    const IndexTable* table_;
     size_t entry_;
   };
 
@@ -86,8 +86,8 @@ class ClientIndex {
 
    private:
     friend class ClientIndex;
-    Entry(const pickle::IndexTable* table, size_t i) : table_(table), i_(i) {}
-    const pickle::IndexTable* table_;
+    Entry(const IndexTable* table, size_t i) : table_(table), i_(i) {}
+    const IndexTable* table_;
     size_t i_;
   };
 
@@ -106,13 +106,13 @@ class ClientIndex {
 
    private:
     friend class ClientIndex;
-    iterator(const pickle::IndexTable* table, size_t i) : table_(table), i_(i) {}
-    const pickle::IndexTable* table_ = nullptr;
+    iterator(const IndexTable* table, size_t i) : table_(table), i_(i) {}
+    const IndexTable* table_ = nullptr;
     size_t i_ = 0;
   };
 
   ClientIndex() = default;
-  explicit ClientIndex(pickle::IndexTable table) : table_(std::move(table)) {}
+  explicit ClientIndex(IndexTable table) : table_(std::move(table)) {}
 
   // Stores `record` under `code`; an existing entry is replaced in place (it
   // keeps its position), as in a Python dictionary.
@@ -125,12 +125,12 @@ class ClientIndex {
   Entry operator[](size_t i) const { return {&table_, i}; }
   iterator begin() const { return {&table_, 0}; }
   iterator end() const { return {&table_, size()}; }
-  const pickle::IndexTable& table() const { return table_; }
+  const IndexTable& table() const { return table_; }
   // Same entries in the same order.
   bool operator==(const ClientIndex& other) const;
 
  private:
-  pickle::IndexTable table_;
+  IndexTable table_;
 };
 
 // The index file's bytes (pickle protocol 1, the form pickle::EncodeIndex

@@ -34,7 +34,8 @@ std::string FirstChars(std::string_view text, size_t n) {
   return shown.substr(0, i);
 }
 
-// Step 1 of the list building.
+// The index the lines come from: a scan of `pathn`, the sham clients, or
+// the index file.
 ClientIndex ListedIndex(const BusyFactory& root, const std::optional<std::string>& pathn,
                         int shamselect) {
   const Edict& edict = localedict();
@@ -64,16 +65,16 @@ std::string MakeArchiveLine(std::string_view id, std::string_view name) {
 
 std::vector<ClientLine> MakeClientLines(const BusyFactory& root, int protoflag,
                                         const std::optional<std::string>& pathn, int shamselect) {
-  // 1-2.
+  // The index, and the masking mode of the list.
   ClientIndex index = ListedIndex(root, pathn, shamselect);
   const std::string mode = SettingsMode(localedict(), kListModeSetting);
-  // 3. The order of _igsort, with each lower-cased key made once.
+  // The order of _igsort, with each lower-cased key made once.
   std::vector<std::pair<std::string, size_t>> sorted;
   sorted.reserve(index.size());
   for (size_t i = 0; i < index.size(); ++i) sorted.emplace_back(AsciiLower(index[i].code()), i);
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  // 4-5.
+  // One line per client, or per client and protocol class it uses.
   std::vector<ClientLine> lines;
   lines.reserve(sorted.size());
   for (const auto& [key, at] : sorted) {

@@ -53,18 +53,19 @@ std::string SettingsMode(const Edict& edict, std::string_view name) {
 
 std::string HIPAAstring(std::string_view full, std::string_view guid,
                         const std::optional<std::string>& modestring) {
-  // 1.
+  // The mode given, or HipTitle's.
   const std::string mode = modestring ? *modestring : SettingsMode(localedict(), kTitleModeSetting);
-  // 2.
+  // Its first letter picks the rule: all shown, the GUID, or masked words.
   const char rule = mode.empty() ? '\0' : mode[0];
   if (rule == 'A') return std::string(full);
   if (rule == 'G') return std::string(guid);
-  // 3.
+  // "F" keeps the first word whole.
   size_t keep = rule == 'F' ? 1 : 0;
-  // 4-5.
+  // Words between runs of blanks, masked by characters when the text is
+  // UTF-8, by bytes otherwise.
   const bool utf8 = IsValidUtf8(full);
   std::vector<std::string> words = Split(CollapseSpaces(full), ' ');
-  // 6-7.
+  // The words joined again by one blank each.
   std::string shown;
   shown.reserve(full.size());
   for (size_t i = 0; i < words.size(); ++i) {

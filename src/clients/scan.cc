@@ -1,4 +1,4 @@
-// The scan of client directories (makeCDlist's steps).
+// The scan of client directories behind makeCDlist.
 //
 // The scan is bound by system calls, so it opens the listed directory once
 // and reaches everything below it through directory handles, by the exact
@@ -65,8 +65,8 @@ std::string PatternDirectory(const std::string& pattern) {
   return sep == 0 ? pattern.substr(0, 1) : pattern.substr(0, sep);
 }
 
-// Steps 2 and 4: the directories listed in `top`, sorted. Their attributes
-// (step 3) are read when each is visited, through the handle opened then.
+// The directories listed in `top`, sorted by lower-case name. Their
+// attributes are read when each is visited, through the handle opened then.
 std::vector<ClientDir> ListClientDirs(platform::DirectoryHandle& top) {
   std::vector<ClientDir> dirs;
   top.Walk([&](const platform::DirEntry& e) {
@@ -86,7 +86,9 @@ class Scanner {
   Scanner(std::string base, platform::DirectoryHandle& top, bool live)
       : base_(std::move(base)), top_(top), live_(live) {}
 
-  // Steps 3 and 5-10 for one client directory.
+  // Adds the client of one directory to the index: a directory of the
+  // other kind (live or sham, by its attributes), without a readable client
+  // file, or (live) whose client.clientid names another directory adds nothing.
   void Visit(const ClientDir& dir) {
     const std::string path = base_ + "/" + dir.name;
     std::unique_ptr<platform::DirectoryHandle> handle;
@@ -95,7 +97,7 @@ class Scanner {
     } catch (const platform::FileError&) {
       // Not readable as a directory: attributes and files by path.
     }
-    // 3.
+    // Live or sham, by the hidden and system attributes.
     uint32_t attributes = handle ? handle->Attributes() : platform::ReadDosAttributes(path);
     if (((attributes & kShamAttributes) != 0) == live_) return;
     std::vector<platform::DirEntry> entries;
@@ -143,7 +145,7 @@ class Scanner {
     return ParseClientFile(bytes, dir + "/" + file->name);
   }
 
-  // Step 8: the client's GUID, back-filled when the file has none.
+  // The client's GUID, back-filled when the file has none.
   std::string Guid(ConfigDict& client) {
     if (const std::string* guid = client.Find("client.xguid")) return *guid;
     try {
@@ -177,10 +179,10 @@ class Scanner {
 
 ScanResult Scan(const BusyFactory& root, const std::string& pattern, bool live) {
   std::string dir = PatternDirectory(pattern);
-  // 1.
+  // The busy window, when there is a root to show it over.
   std::unique_ptr<BusyWindow> busy;
   if (root) busy = root(std::string(kScanBusyText), {}, false);
-  // 2-4. The directory resolved once; a path that cannot be resolved names
+  // The directory resolved once and listed; a path that cannot be resolved names
   // no directory.
   std::string base;
   try {
@@ -196,10 +198,10 @@ ScanResult Scan(const BusyFactory& root, const std::string& pattern, bool live) 
   } catch (const platform::FileError&) {
     return {};  // no such directory: no clients
   }
-  // 5-10.
+  // Each client directory, in name order.
   Scanner scanner(base, *top, live);
   for (const ClientDir& d : dirs) scanner.Visit(d);
-  // 11. (The busy window closes with `busy`, also when the scan throws.)
+  // The busy window closes (with `busy` also when the scan throws).
   if (busy) busy->destroy();
   return scanner.Take();
 }

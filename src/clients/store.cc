@@ -163,7 +163,7 @@ std::optional<ConfigDict> GetClientFile(const std::string& pathbase) {
 
 int WriteClientFile(ConfigDict& client, const Edict& edict,
                     const std::optional<std::string>& override) {
-  // 1. The target.
+  // The target: the path given, or the client file of client.clientid.
   std::string target;
   if (override) {
     target = *override;
@@ -172,9 +172,9 @@ int WriteClientFile(ConfigDict& client, const Edict& edict,
     if (id == nullptr) throw Error("The client dictionary has no client.clientid: no client file to write");
     target = ClientFilePath(edict, *id);
   }
-  // 2. The protocol class is never written.
+  // The protocol class is never written.
   client.Erase(kProtocolKey);
-  // 3. Rewriting the target in place would empty it before the writer reads
+  // Rewriting the target in place would empty it before the writer reads
   // the old text, so when the dictionary came from the target itself it is
   // written alone.
   const std::string* old = client.Find(ini::kFilenameKey);
@@ -253,14 +253,15 @@ ClientIndex _loadCdict(const BusyFactory& root, const Edict& edict) {
 }
 
 int _updateGUIDentry(const std::string& pathname, const Edict& edict) {
-  // 1-2. A file that cannot be read counts as one without client.clientid.
+  // A file that cannot be read counts as one without client.clientid.
   std::optional<ConfigDict> client = ReadClientFile(pathname);
   if (!client || !client->Contains(kClientIdKey)) return 2;
-  // 3.
+  // A client that has a GUID keeps it.
   if (client->Contains(kXguidKey)) return 0;
-  // 4-5. The dictionary names this very file, so it is written alone.
+  // A new GUID, written into the file; the dictionary names this very file,
+  // so it is written alone.
   internal::WriteNewGuid(*client, pathname);
-  // 6.
+  // The index lists GUIDs: rebuilt.
   NewClientIndexNeeded(BusyFactory(), edict, true);
   return 0;
 }

@@ -19,14 +19,17 @@
 // printer) must bound the expanded size itself: a small stream can hold one
 // list 2^n times over.
 //
-// The client index file has a faster reader of its own that builds no Value:
-// pickle/index_table.h.
+// Readers of one fixed shape of stream that want it faster than a Value walk
+// it with the opcode cursor (pickle/opcode_cursor.h) and hand Decode the
+// streams they do not expect.
 //
 //   Value index = pickle::Decode(bytes);            // throws pickle::DecodeError
 //   std::string file = pickle::EncodeIndex(index);   // throws pickle::EncodeError
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -112,6 +115,34 @@ Value DecodeFile(const std::string& path);
 // written in the dict's order. Throws EncodeError on any other shape
 // (Text where Bytes are needed, a record of another length, ...).
 std::string EncodeIndex(const Value& index);
+
+// Writes the index form above entry by entry, for an index held in another
+// form than a Value: announce the number of entries, add each in order,
+// then take the stream. EncodeIndex of a Value goes through it too.
+//
+//   IndexWriter writer(2);
+//   writer.Add("jdoe", "jdoe", "John Doe", "Unknown", codes);  // codes: string_views
+//   writer.Add(...);
+//   std::string file = writer.Finish();
+class IndexWriter {
+ public:
+  explicit IndexWriter(size_t entries);
+  ~IndexWriter();
+  IndexWriter(const IndexWriter&) = delete;
+  IndexWriter& operator=(const IndexWriter&) = delete;
+
+  // Writes the next entry. Throws EncodeError for a text of 2 GiB or more,
+  // std::logic_error for more entries than announced.
+  void Add(std::string_view key, std::string_view id, std::string_view full, std::string_view guid,
+           std::span<const std::string_view> classes);
+  // The whole stream. Throws std::logic_error when fewer entries were added
+  // than announced.
+  std::string Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // `value` as a protocol 2 stream (PROTO 2 ... STOP) that Decode and CPython's
 // pickle.loads read back equal: Bytes as (SHORT_)BINSTRING, Text as

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,7 +12,6 @@
 #include "common/text.h"
 #include "pickle/internal/bigint.h"
 #include "pickle/internal/opcodes.h"
-#include "pickle/index_table.h"
 #include "pickle/pickle.h"
 
 namespace velmora::pickle {
@@ -22,6 +22,12 @@ using namespace internal;
 
 // Items per SETITEMS or APPENDS, as CPython batches them.
 constexpr size_t kBatch = 1000;
+
+// Transparent hash, so that a string_view finds a std::string key.
+struct Hash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
 
 class Output {
  public:
@@ -72,71 +78,78 @@ class Output {
   uint32_t next_memo_ = 0;
 };
 
+}  // namespace
+
 // ---- the index file ----
 
-// Writes the index form; the entries come from a Value or an IndexTable.
-class IndexWriter {
- public:
-  explicit IndexWriter(size_t size_hint) { out_.bytes().reserve(size_hint); }
+struct IndexWriter::State {
+  Output out;
+  size_t entries = 0;
+  size_t added = 0;
+  // Memo index of each class code written so far: later records refer to it.
+  std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> class_memo;
 
-  // `entry(i)` writes entry i through Entry().
-  template <typename WriteEntry>
-  std::string Write(size_t count, WriteEntry entry) {
-    out_.Op(kEmptyDict);
-    for (size_t start = 0; start < count; start += kBatch) {
-      size_t end = std::min(count, start + kBatch);
-      if (end - start > 1) out_.Op(kMark);
-      for (size_t i = start; i < end; ++i) entry(i);
-      out_.Op(end - start > 1 ? kSetItems : kSetItem);
-    }
-    out_.Op(kStop);
-    return std::move(out_.bytes());
-  }
-
-  // One entry; `code(k)` is class code k of `classes`.
-  template <typename ClassCodeAt>
-  void Entry(std::string_view key, std::string_view id, std::string_view full, std::string_view guid,
-             size_t classes, ClassCodeAt code) {
-    out_.ByteString(key);
-    bool same_id = id == key;
-    uint32_t key_memo = same_id ? out_.Put() : 0;
-    out_.Op(kMark);
-    if (same_id) {
-      out_.Get(key_memo);
-    } else {
-      out_.ByteString(id);
-    }
-    out_.ByteString(full);
-    out_.ByteString(guid);
-    out_.Op(kEmptyList);
-    for (size_t start = 0; start < classes; start += kBatch) {
-      size_t end = std::min(classes, start + kBatch);
-      if (end - start > 1) out_.Op(kMark);
-      for (size_t k = start; k < end; ++k) ClassCode(code(k));
-      out_.Op(end - start > 1 ? kAppends : kAppend);
-    }
-    out_.Op(kTuple);
-  }
-
- private:
-  // A class code is written once; later records refer to it.
   void ClassCode(std::string_view code) {
-    auto it = class_memo_.find(code);
-    if (it != class_memo_.end()) {
-      out_.Get(it->second);
+    auto it = class_memo.find(code);
+    if (it != class_memo.end()) {
+      out.Get(it->second);
       return;
     }
-    out_.ByteString(code);
-    class_memo_.emplace(std::string(code), out_.Put());
+    out.ByteString(code);
+    class_memo.emplace(std::string(code), out.Put());
   }
-
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-  };
-  Output out_;
-  std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> class_memo_;
 };
+
+IndexWriter::IndexWriter(size_t entries) : state_(std::make_unique<State>()) {
+  state_->entries = entries;
+  state_->out.bytes().reserve(entries * 100 + 16);
+  state_->out.Op(kEmptyDict);
+}
+
+IndexWriter::~IndexWriter() = default;
+
+void IndexWriter::Add(std::string_view key, std::string_view id, std::string_view full,
+                      std::string_view guid, std::span<const std::string_view> classes) {
+  State& s = *state_;
+  if (s.added == s.entries) throw std::logic_error("IndexWriter: more entries than announced");
+  // Entries go in batches of kBatch: MARK ... SETITEMS, or a lone entry and SETITEM.
+  const size_t batch_start = s.added - s.added % kBatch;
+  const size_t batch_size = std::min(s.entries - batch_start, kBatch);
+  if (s.added == batch_start && batch_size > 1) s.out.Op(kMark);
+
+  Output& out = s.out;
+  out.ByteString(key);
+  bool same_id = id == key;
+  uint32_t key_memo = same_id ? out.Put() : 0;
+  out.Op(kMark);
+  if (same_id) {
+    out.Get(key_memo);
+  } else {
+    out.ByteString(id);
+  }
+  out.ByteString(full);
+  out.ByteString(guid);
+  out.Op(kEmptyList);
+  for (size_t start = 0; start < classes.size(); start += kBatch) {
+    size_t end = std::min(classes.size(), start + kBatch);
+    if (end - start > 1) out.Op(kMark);
+    for (size_t k = start; k < end; ++k) s.ClassCode(classes[k]);
+    out.Op(end - start > 1 ? kAppends : kAppend);
+  }
+  out.Op(kTuple);
+
+  ++s.added;
+  if (s.added == batch_start + batch_size) out.Op(batch_size > 1 ? kSetItems : kSetItem);
+}
+
+std::string IndexWriter::Finish() {
+  State& s = *state_;
+  if (s.added != s.entries) throw std::logic_error("IndexWriter: fewer entries than announced");
+  s.out.Op(kStop);
+  return std::move(s.out.bytes());
+}
+
+namespace {
 
 [[noreturn]] void FailEntry(size_t n, const Value& key, const std::string& problem) {
   std::string name = "index entry " + std::to_string(n);
@@ -293,8 +306,9 @@ class Protocol2Writer {
 std::string EncodeIndex(const Value& index) {
   if (!index.IsDict()) throw EncodeError("client index is not a dictionary");
   const auto& items = index.Dict().items();
-  IndexWriter writer(items.size() * 100 + 16);
-  return writer.Write(items.size(), [&](size_t i) {
+  IndexWriter writer(items.size());
+  std::vector<std::string_view> codes;
+  for (size_t i = 0; i < items.size(); ++i) {
     const Value& key = items[i].first;
     const Value& record = items[i].second;
     std::string_view code = NeedBytes(key, i, key, "key");
@@ -305,19 +319,11 @@ std::string EncodeIndex(const Value& index) {
     std::string_view full = NeedBytes(f[1], i, key, "full name");
     std::string_view guid = NeedBytes(f[2], i, key, "guid");
     if (!f[3].IsList()) FailEntry(i, key, "protocol classes are not a list");
-    const ValueVector& codes = f[3].Items();
-    for (const Value& c : codes) NeedBytes(c, i, key, "protocol class");
-    writer.Entry(code, id, full, guid, codes.size(),
-                 [&](size_t k) { return std::string_view(codes[k].AsString()); });
-  });
-}
-
-std::string EncodeIndex(const IndexTable& index) {
-  IndexWriter writer(index.size() * 100 + 16);
-  return writer.Write(index.size(), [&](size_t i) {
-    writer.Entry(index.Key(i), index.Id(i), index.Full(i), index.Guid(i), index.ClassCount(i),
-                 [&](size_t k) { return index.ClassCode(i, k); });
-  });
+    codes.clear();
+    for (const Value& c : f[3].Items()) codes.push_back(NeedBytes(c, i, key, "protocol class"));
+    writer.Add(code, id, full, guid, codes);
+  }
+  return writer.Finish();
 }
 
 std::string EncodeProtocol2(const Value& value) { return Protocol2Writer().Write(value); }

@@ -1,4 +1,4 @@
-// Dialog: the modal dialog every Part uses. A top-level window with a title,
+// Dialog: the system's one modal dialog. A top-level window with a title,
 // an interior frame for the caller's content and a row (or column) of named
 // buttons; optionally one default button that Return presses.
 //

@@ -1,4 +1,4 @@
-// The dialogs built on Dialog that the Parts use: a message with an
+// The dialogs built on Dialog that the programs show: a message with an
 // optional icon, a prompt with one entry field, and a selection from a
 // scrolled list. Each is a Dialog (interior, buttons, Activate) with its own
 // content; see dialog.h for placement, default button and results.

@@ -31,7 +31,7 @@
 #include <string>
 #include <string_view>
 
-#include "tk/validators.h"
+#include "common/validators.h"
 #include "tk/widget.h"
 
 namespace velmora::tk {

@@ -55,7 +55,8 @@ void MergeConfigSchema(Value& settings, std::string_view progpath) {
   for (const auto& [key, value] : config->Dict().items()) settings.DictSet(key, value);
 }
 
-// Step 4: returns whether any setting named no existing directory.
+// Moves the data directories to those the settings name; returns whether
+// any setting named no existing directory.
 bool MoveDirectories(clients::Edict& edict, const Value& settings) {
   bool error = false;
   for (const auto& [setting, env_key] : kMovedPaths) {

@@ -144,12 +144,12 @@ std::optional<std::string> WholeNumberText(std::string_view text) {
   return (negative ? "-" : "") + std::string(core.substr(first));
 }
 
-tk::Validity valscale(std::string_view nval) {
+Validity valscale(std::string_view nval) {
   std::optional<std::string> whole = WholeNumberText(nval);
-  if (!whole) return tk::Validity::kError;
+  if (!whole) return Validity::kError;
   for (int allowed : kAllowedScales)
-    if (*whole == std::to_string(allowed)) return tk::Validity::kValid;
-  return tk::Validity::kError;
+    if (*whole == std::to_string(allowed)) return Validity::kValid;
+  return Validity::kError;
 }
 
 }  // namespace velmora::tool

@@ -5,7 +5,7 @@
 //
 //   SettingLists lists = ReadSettingLists(ls);            // throws tool::ListError
 //   ColumnHeadings("SSCC", 4);                             // {"1", "2", "C", "D"}
-//   valscale("150") == tk::Validity::kValid;  valscale("30") == tk::Validity::kError;
+//   valscale("150") == Validity::kValid;  valscale("30") == Validity::kError;
 //   StoreSettingLists(ls, lists);                          // "7.5|10.0" ...
 #pragma once
 
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/config_dict.h"
-#include "tk/validators.h"
+#include "common/validators.h"
 
 namespace velmora::tool {
 
@@ -106,6 +106,6 @@ std::optional<std::string> WholeNumberText(std::string_view text);
 // whole number (as WholeNumberText reads it) whose value is one of
 // kAllowedScales, an error otherwise. Never partial, so a scale cell can
 // neither be emptied nor pass through a value that is not allowed.
-tk::Validity valscale(std::string_view nval);
+Validity valscale(std::string_view nval);
 
 }  // namespace velmora::tool

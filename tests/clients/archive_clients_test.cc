@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "chooser_fixture.h"
 #include "clients/error.h"
+#include "support/host_files.h"
 
 namespace velmora::clients {
 namespace {
@@ -27,14 +26,6 @@ class ArchiveClients : public ::testing::Test, public ChooserData {
     std::vector<std::string> texts;
     for (const ArchiveClient& c : ArchiveClientLines(edict, mode)) texts.push_back(c.text);
     return texts;
-  }
-  static std::string Bytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static void Put(const std::filesystem::path& p, const std::string& bytes) {
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
   }
 };
 
@@ -75,14 +66,14 @@ TEST_F(ArchiveClients, LinesAreMaskedAndSortedWithoutCase) {
 
 TEST_F(ArchiveClients, BadArchivesAreLeftOutAndTheListGoesOn) {
   Archive("good.zip", {{"good/client.", ClientText("good", "Good One")}});
-  std::string good = Bytes(Zip("good.zip"));
-  Put(Zip("text.zip"), "[client]\r\nclientid = text\r\n");           // no ZIP file
-  Put(Zip("empty.zip"), "");
-  Put(Zip("cut.zip"), good.substr(0, good.size() / 2));               // truncated
+  std::string good = testing::ReadHostFile(Zip("good.zip"));
+  testing::WriteHostFile(Zip("text.zip"), "[client]\r\nclientid = text\r\n");           // no ZIP file
+  testing::WriteHostFile(Zip("empty.zip"), "");
+  testing::WriteHostFile(Zip("cut.zip"), good.substr(0, good.size() / 2));               // truncated
   std::string garbled = good;                                         // damaged data
   auto u16 = [&](size_t at) { return static_cast<unsigned char>(good[at]) | static_cast<unsigned char>(good[at + 1]) << 8; };
   garbled[30 + u16(26) + u16(28) + 5] ^= 0x55;
-  Put(Zip("garbled.zip"), garbled);
+  testing::WriteHostFile(Zip("garbled.zip"), garbled);
   Archive("locked.zip", {{"locked/client.", ClientText("locked", "Locked"), true}});
   Archive("noid.zip", {{"noid/client.", "[client]\r\nfullname = No Id\r\n"}});
   Archive("noini.zip", {{"noini/client.", "clientid = x\r\n"}});       // no section header
@@ -108,7 +99,7 @@ TEST_F(ArchiveClients, LargeMembersAreNeverReadWhole) {
   // A member that declares 1 GB: the size fields of the local header and the
   // central directory are patched.
   Archive("huge.zip", {{"huge/client.", ClientText("huge", "Huge")}});
-  std::string bytes = Bytes(Zip("huge.zip"));
+  std::string bytes = testing::ReadHostFile(Zip("huge.zip"));
   const uint32_t declared = 1u << 30;
   auto patch = [&](size_t offset) {
     for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>((declared >> (8 * i)) & 0xFF);
@@ -118,7 +109,7 @@ TEST_F(ArchiveClients, LargeMembersAreNeverReadWhole) {
   ASSERT_NE(central, std::string::npos);
   patch(local + 22);
   patch(central + 24);
-  Put(Zip("huge.zip"), bytes);
+  testing::WriteHostFile(Zip("huge.zip"), bytes);
   EXPECT_EQ(ReadArchivedClientText("C:\\Arch\\huge.zip"), std::nullopt);
   EXPECT_EQ(Lines(), std::vector<std::string>{Pad("cap", 32) + "  At Cap"});
 }

@@ -1,21 +1,21 @@
 // The busy window under Xvfb: both forms, the button and the close request,
 // the grab, drawing before the caller's work, and screenshots to look at.
-#include "clients/busy_box.h"
+#include "clients/gui/busy_box.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <iostream>
+#include <stdexcept>
 
 #include "clients/store.h"
 #include "platform/file_system.h"
+#include "support/forwarding_file_system.h"
+#include "support/gui_harness.h"
 #include "support/temp_drives.h"
 #include "tk/interp.h"
 
 namespace velmora::clients {
 namespace {
-
-namespace fs = std::filesystem;
 
 class BusyBoxTest : public ::testing::Test {
  protected:
@@ -40,17 +40,12 @@ class BusyBoxTest : public ::testing::Test {
   }
   // Saves a PNG of the window (with its frame) for a person to look at.
   static void Screenshot(const std::string& window, const std::string& name) {
-    tk::Interp& tcl = tk::Interp::Get();
-    tcl.Update();
-    tcl.Call({"after", 300});  // let the X server finish drawing
-    tcl.Update();
-    fs::create_directories(kShotDir);
-    std::string file = std::string(kShotDir) + "/" + name + ".png";
-    std::string cmd = "import -window " + tcl.Call({"winfo", "id", window}) + " " + file + " 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no screenshot tool (ImageMagick import)";
-    std::cout << "screenshot: " << file << "\n";
+    try {
+      std::cout << "screenshot: " << tk::testing::SaveScreenshot(window, name) << "\n";
+    } catch (const std::runtime_error& e) {
+      GTEST_SKIP() << e.what();
+    }
   }
-  static constexpr const char* kShotDir = VELMORA_BIN "/../screenshots";
 };
 
 TEST_F(BusyBoxTest, LargeFormTakesTheRootGeometryAndWrapsAtMaxwLess200) {
@@ -137,20 +132,9 @@ TEST_F(BusyBoxTest, GrabGoesBackToTheWindowThatHeldIt) {
 
 // Records, at the scan's first listing, whether a busy window was drawn and
 // held the grab.
-class Watching : public platform::FileSystem {
+class Watching : public testing::ForwardingFileSystem {
  public:
   std::string seen;
-  bool CanRead(const std::string& p) override { return Real().CanRead(p); }
-  bool Exists(const std::string& p) override { return Real().Exists(p); }
-  bool IsDirectory(const std::string& p) override { return Real().IsDirectory(p); }
-  std::string ReadFile(const std::string& p) override { return Real().ReadFile(p); }
-  std::unique_ptr<platform::WritableFile> OpenForWrite(const std::string& p) override {
-    return Real().OpenForWrite(p);
-  }
-  void MakeDirectory(const std::string& p) override { Real().MakeDirectory(p); }
-  void Remove(const std::string& p) override { Real().Remove(p); }
-  void Rename(const std::string& f, const std::string& t) override { Real().Rename(f, t); }
-  void SyncDirectory(const std::string& p) override { Real().SyncDirectory(p); }
   std::vector<platform::DirEntry> ListDirectory(const std::string& p) override {
     if (seen.empty()) {
       tk::Interp& tcl = tk::Interp::Get();
@@ -159,11 +143,8 @@ class Watching : public platform::FileSystem {
                            : tcl.Call({"wm", "title", grabs.front()}) + " viewable " +
                                  tcl.Call({"winfo", "viewable", grabs.front()});
     }
-    return Real().ListDirectory(p);
+    return ForwardingFileSystem::ListDirectory(p);
   }
-
- private:
-  static platform::FileSystem& Real() { return platform::RealFileSystem(); }
 };
 
 TEST_F(BusyBoxTest, ScanShowsTheBusyWindowBeforeItsWorkAndClosesIt) {

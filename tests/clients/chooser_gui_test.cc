@@ -1,23 +1,24 @@
 // The client chooser and the archive chooser under Xvfb, driven with real
 // mouse events: lines clicked and double-clicked, buttons pressed with the
 // pointer, the window closed, moved and resized.
-#include "clients/chooser.h"
+#include "clients/gui/chooser.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 
 #include "chooser_fixture.h"
-#include "clients/archive_chooser.h"
+#include "clients/gui/archive_chooser.h"
 #include "clients/client_lines.h"
 #include "clients/guid.h"
 #include "pickle/pickle.h"
 #include "platform/file_error.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "support/forwarding_file_system.h"
 #include "support/gui_harness.h"
+#include "support/host_files.h"
 #include "tk/font.h"
 #include "tk/widget.h"
 
@@ -233,28 +234,18 @@ TEST_F(ChooserTest, AChosenClientWithoutGuidComesBackWithOneAndTheIndexIsRewritt
 }
 
 // Every write refused (a read-only share), everything else as on disk.
-class ReadOnlyFileSystem : public platform::FileSystem {
+class ReadOnlyFileSystem : public testing::ForwardingFileSystem {
  public:
-  bool CanRead(const std::string& p) override { return real_.CanRead(p); }
-  bool Exists(const std::string& p) override { return real_.Exists(p); }
-  bool IsDirectory(const std::string& p) override { return real_.IsDirectory(p); }
-  std::string ReadFile(const std::string& p) override { return real_.ReadFile(p); }
-  std::unique_ptr<platform::WritableFile> OpenForWrite(const std::string& p) override {
-    throw platform::FileError(p, EROFS, "read-only file system: " + p);
-  }
+  std::unique_ptr<platform::WritableFile> OpenForWrite(const std::string& p) override { Refuse(p); }
   void MakeDirectory(const std::string& p) override { Refuse(p); }
   void Remove(const std::string& p) override { Refuse(p); }
   void Rename(const std::string& from, const std::string&) override { Refuse(from); }
   void SyncDirectory(const std::string&) override {}
-  std::vector<platform::DirEntry> ListDirectory(const std::string& p) override {
-    return real_.ListDirectory(p);
-  }
 
  private:
   [[noreturn]] static void Refuse(const std::string& p) {
     throw platform::FileError(p, EROFS, "read-only file system: " + p);
   }
-  platform::FileSystem& real_ = platform::RealFileSystem();
 };
 
 TEST_F(ChooserTest, ABackFillThatCannotWriteLeavesTheClientAsItWas) {
@@ -452,7 +443,7 @@ class ArchiveChooserTest : public ChooserTest {
     ASSERT_TRUE(WriteZip(ArchiveDir() / "ab.zip", {{"ab/CLIENT", ClientText("Ab", "Ann Bell")}}));
     ASSERT_TRUE(WriteZip(ArchiveDir() / "odd.zip",
                          {{"odd/client.", ClientText("odd one", "Blank In Code")}}));
-    std::ofstream(ArchiveDir() / "broken.zip") << "not a zip";
+    testing::WriteHostFile(ArchiveDir() / "broken.zip", "not a zip");
   }
 };
 

@@ -14,6 +14,7 @@
 #include "platform/faulty_file_system.h"
 #include "platform/file_system.h"
 #include "index_print.h"
+#include "support/forwarding_file_system.h"
 #include "support/temp_drives.h"
 
 namespace velmora::clients {
@@ -77,7 +78,7 @@ class ClientStore : public ::testing::Test {
   }
   void SetAttributes(const std::string& dir, uint32_t attributes) {
     try {
-      platform::SetFileAttributes("C:\\Data\\" + dir, attributes);
+      platform::WriteDosAttributes("C:\\Data\\" + dir, attributes);
     } catch (const platform::FileError& e) {
       GTEST_SKIP() << "no user extended attributes here: " << e.what();
     }
@@ -227,30 +228,20 @@ TEST_F(ClientStore, BrokenClientDirectoriesAreLeftOutAndTheScanGoesOn) {
 
 // Fails listing and reading of every path that holds `marker`, as an
 // unreadable directory would for a user other than root.
-class UnreadablePaths : public platform::FileSystem {
+class UnreadablePaths : public testing::ForwardingFileSystem {
  public:
   explicit UnreadablePaths(std::string marker) : marker_(std::move(marker)) {}
-  bool CanRead(const std::string& p) override { return !Hit(p) && Real().CanRead(p); }
-  bool Exists(const std::string& p) override { return Real().Exists(p); }
-  bool IsDirectory(const std::string& p) override { return Real().IsDirectory(p); }
+  bool CanRead(const std::string& p) override { return !Hit(p) && inner().CanRead(p); }
   std::string ReadFile(const std::string& p) override {
     if (Hit(p)) throw platform::FileError(p, EACCES, "Cannot open " + p + ": Permission denied");
-    return Real().ReadFile(p);
+    return inner().ReadFile(p);
   }
-  std::unique_ptr<platform::WritableFile> OpenForWrite(const std::string& p) override {
-    return Real().OpenForWrite(p);
-  }
-  void MakeDirectory(const std::string& p) override { Real().MakeDirectory(p); }
-  void Remove(const std::string& p) override { Real().Remove(p); }
-  void Rename(const std::string& f, const std::string& t) override { Real().Rename(f, t); }
-  void SyncDirectory(const std::string& p) override { Real().SyncDirectory(p); }
   std::vector<platform::DirEntry> ListDirectory(const std::string& p) override {
     if (Hit(p)) throw platform::FileError(p, EACCES, "Cannot list " + p + ": Permission denied");
-    return Real().ListDirectory(p);
+    return inner().ListDirectory(p);
   }
 
  private:
-  static platform::FileSystem& Real() { return platform::RealFileSystem(); }
   bool Hit(const std::string& p) const { return p.find(marker_) != std::string::npos; }
   std::string marker_;
 };
@@ -277,14 +268,11 @@ TEST_F(ClientStore, UnlistableClientDirectoryIsReadByPath) {
   Entry("shut/AT/stages.x");
   // Only the client directory itself cannot be listed (like a directory
   // with search permission but no read permission).
-  struct ShutDirectory : UnreadablePaths {
-    ShutDirectory() : UnreadablePaths("") {}
+  struct ShutDirectory : testing::ForwardingFileSystem {
     std::vector<platform::DirEntry> ListDirectory(const std::string& p) override {
       if (p.ends_with("/shut")) throw platform::FileError(p, EACCES, "Cannot list " + p);
-      return platform::RealFileSystem().ListDirectory(p);
+      return inner().ListDirectory(p);
     }
-    std::string ReadFile(const std::string& p) override { return platform::RealFileSystem().ReadFile(p); }
-    bool CanRead(const std::string& p) override { return platform::RealFileSystem().CanRead(p); }
   } shut;
   platform::ScopedFileSystem use(shut);
   ClientIndex index = makeCDlist({}, edict);
@@ -344,8 +332,7 @@ TEST_F(ClientStore, ShamScanBackFillRebuildsTheLiveIndex) {
 TEST_F(ClientStore, BackFillThatCannotWriteListsUnknown) {
   Client("jdoe", ClientText("jdoe", "Jane Doe"));
   // Every write fails (reads still work): the client stays without a GUID.
-  struct NoWrites : UnreadablePaths {
-    NoWrites() : UnreadablePaths("\x01") {}
+  struct NoWrites : testing::ForwardingFileSystem {
     std::unique_ptr<platform::WritableFile> OpenForWrite(const std::string& p) override {
       throw platform::FileError(p, ENOSPC, "Cannot open for writing " + p + ": No space left on device");
     }

@@ -1,12 +1,14 @@
 // velmora-data pickle, run as a person or a script would run it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/cli_run.h"
+#include "support/host_files.h"
 
 namespace velmora::pickle {
 namespace {
@@ -31,8 +33,8 @@ TEST(PickleCli, PrintsValueJsonOrTheDecodeError) {
   // L(i) = [L(i-1), L(i-1)] for 60 levels: small to decode, 2^60 values to print.
   std::string doubling = "]r" + Le32(0);
   for (uint32_t i = 1; i <= 60; ++i) doubling += "(j" + Le32(i - 1) + "j" + Le32(i - 1) + "lr" + Le32(i);
-  std::ofstream(dir / "doubling.pkl", std::ios::binary) << doubling << ".";
-  std::ofstream(dir / "cut.pkl", std::ios::binary) << "(K\x01";
+  velmora::testing::WriteHostFile(dir / "doubling.pkl", doubling + ".");
+  velmora::testing::WriteHostFile(dir / "cut.pkl", "(K\x01");
   struct Case {
     std::vector<std::string> args;
     int status;

@@ -1,25 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "pickle/pickle.h"
+#include "support/host_files.h"
 #include "support/temp_drives.h"
 
 namespace velmora::pickle {
 namespace {
 
 using namespace std::string_literals;
-
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(VELMORA_TEST_DATA) + "/pickle/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 Value B(const char* s) { return Value::Bytes(s); }
 Value B(std::string s) { return Value::Bytes(std::move(s)); }
@@ -54,7 +45,7 @@ TEST(PickleReader, CPythonFixturesOfEveryProtocolDecodeToTheSameValue) {
   Value want = ExpectedValue();
   for (const char* name : {"value_p0.pkl", "value_p0_crlf.pkl", "value_p1.pkl", "value_p2.pkl"}) {
     SCOPED_TRACE(name);
-    Value got = Decode(Fixture(name));
+    Value got = Decode(testing::ReadTestData(std::string("pickle/") + name));
     ASSERT_EQ(got, want) << got.DebugString();
     // Same order as CPython's dict, and kinds kept apart (== treats 1 and True alike).
     const auto& items = got.Dict().items();
@@ -89,7 +80,7 @@ TEST(PickleReader, Python2StyleProtocol0WithLfOrCrLf) {
   want.DictSet(B("again"), B("name"));
   for (const char* name : {"py2_p0.pkl", "py2_p0_crlf.pkl"}) {
     SCOPED_TRACE(name);
-    Value got = Decode(Fixture(name));
+    Value got = Decode(testing::ReadTestData(std::string("pickle/") + name));
     EXPECT_EQ(got, want) << got.DebugString();
     EXPECT_TRUE(got.DictGet(B("flag"))->IsBool());
     EXPECT_TRUE(got.DictGet(B("n"))->IsInt());

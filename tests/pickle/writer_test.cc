@@ -1,18 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <unistd.h>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <iostream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "pickle/index_table.h"
 #include "pickle/pickle.h"
+#include "support/cli_run.h"
+#include "support/host_files.h"
 
 namespace velmora::pickle {
 namespace {
@@ -108,7 +111,6 @@ TEST(PickleIndexWriter, BatchesLongTextsAndMemoIndicesBeyond255) {
   // Each key is written once, and only the three distinct class codes.
   EXPECT_EQ(Count(ops, "SHORT_BINSTRING") + Count(ops, "BINSTRING"), 1001u * 3 + 3);
   EXPECT_EQ(Decode(bytes), index);
-  EXPECT_EQ(EncodeIndex(DecodeIndex(bytes)), bytes);
 }
 
 TEST(PickleIndexWriter, OneEntryAndEmptyIndex) {
@@ -116,6 +118,24 @@ TEST(PickleIndexWriter, OneEntryAndEmptyIndex) {
   one.DictSet(B("k"), Record("k", "F", "G", {"SMR"}));
   EXPECT_EQ(EncodeIndex(one), "}U\x01kq\x00(h\x00U\x01" "FU\x01G]U\x03SMRq\x01" "ats."s);
   EXPECT_EQ(EncodeIndex(Value::NewDict()), "}.");
+}
+
+// Entry by entry, the writer gives EncodeIndex's bytes, and holds its
+// caller to the number of entries it announced.
+TEST(PickleIndexWriter, AddsEntriesOneByOneAsAnnounced) {
+  Value index = Value::NewDict();
+  index.DictSet(B("jdoe"), Record("jdoe", "John Doe", "g1", {"SMR", "AT"}));
+  index.DictSet(B("ann"), Record("Ann", "Ann", "Unknown", {"AT"}));
+  IndexWriter writer(2);
+  const std::string_view jdoe_codes[] = {"SMR", "AT"}, ann_codes[] = {"AT"};
+  writer.Add("jdoe", "jdoe", "John Doe", "g1", jdoe_codes);
+  writer.Add("ann", "Ann", "Ann", "Unknown", ann_codes);
+  EXPECT_THROW(writer.Add("x", "x", "", "", {}), std::logic_error);
+  EXPECT_EQ(writer.Finish(), EncodeIndex(index));
+
+  IndexWriter short_of_one(2);
+  short_of_one.Add("k", "k", "", "", {});
+  EXPECT_THROW(short_of_one.Finish(), std::logic_error);
 }
 
 TEST(PickleIndexWriter, RefusesOtherShapes) {
@@ -268,7 +288,7 @@ std::string PyLiteral(const Value& v) {
 class CPythonCheck : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("python3 -c 'import pickle, pickletools' >/dev/null 2>&1") != 0)
+    if (velmora::testing::RunProgram({"python3", "-c", "import pickle, pickletools"}).status != 0)
       GTEST_SKIP() << "python3 is not available";
     dir_ = std::filesystem::temp_directory_path() / ("velmora-pickle-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
@@ -277,14 +297,17 @@ class CPythonCheck : public ::testing::Test {
     std::error_code ec;
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }
-  // Runs cpython_check.py; returns its exit status.
+  // Runs cpython_check.py; returns its exit status (and shows its output
+  // when that is not 0).
   int Check(const std::string& stream, const Value& expected, bool index) {
-    std::ofstream(dir_ / "stream.pkl", std::ios::binary) << stream;
-    std::ofstream(dir_ / "expected.txt", std::ios::binary) << PyLiteral(expected);
-    std::string cmd = "python3 '" + std::string(VELMORA_TEST_DATA) + "/pickle/cpython_check.py' '" +
-                      (dir_ / "stream.pkl").string() + "' '" + (dir_ / "expected.txt").string() + "'" +
-                      (index ? " --index" : "");
-    return std::system(cmd.c_str());
+    velmora::testing::WriteHostFile(dir_ / "stream.pkl", stream);
+    velmora::testing::WriteHostFile(dir_ / "expected.txt", PyLiteral(expected));
+    std::vector<std::string> argv = {"python3", std::string(VELMORA_TEST_DATA) + "/pickle/cpython_check.py",
+                                     (dir_ / "stream.pkl").string(), (dir_ / "expected.txt").string()};
+    if (index) argv.push_back("--index");
+    velmora::testing::CliRun run = velmora::testing::RunProgram(argv);
+    if (run.status != 0) std::cout << run.out << run.err;
+    return run.status;
   }
   std::filesystem::path dir_;
 };

@@ -12,9 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "platform/file_error.h"
 #include "prefs/user_prefs.h"
 #include "support/fault_loop.h"
+#include "support/host_files.h"
 
 namespace velmora {
 namespace {
@@ -55,13 +54,9 @@ class DiskFull : public ::testing::Test {
   // A host path inside the small file system (host paths are path texts too).
   std::string Path(const std::string& relative) const { return (mount_point_ / relative).string(); }
   void Write(const std::string& relative, const std::string& bytes) const {
-    fs::create_directories((mount_point_ / relative).parent_path());
-    std::ofstream(mount_point_ / relative, std::ios::binary) << bytes;
+    testing::WriteHostFile(mount_point_ / relative, bytes);
   }
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(mount_point_ / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Read(const std::string& relative) const { return testing::ReadHostFile(mount_point_ / relative); }
 
   // Fills the file system to the last byte with the file "filler".
   void Fill() const {

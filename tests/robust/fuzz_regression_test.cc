@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "entries.h"
+#include "support/host_files.h"
 
 namespace velmora::fuzz {
 namespace {
@@ -20,11 +19,6 @@ namespace fs = std::filesystem;
 
 const fs::path kCorpora = VELMORA_FUZZ_CORPUS;
 const fs::path kRegressions = fs::path(VELMORA_TEST_DATA) / "fuzz";
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<fs::path> FilesIn(const fs::path& dir) {
   std::vector<fs::path> files;
@@ -41,7 +35,7 @@ size_t Replay(const Target& target, const fs::path& dir) {
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.string());
     try {
-      target.run(ReadBytes(file));
+      target.run(testing::ReadHostFile(file));
     } catch (const InvariantError& e) {
       ADD_FAILURE() << target.name << ": " << e.what();
     } catch (const std::exception& e) {

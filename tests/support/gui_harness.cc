@@ -1,21 +1,16 @@
 #include "support/gui_harness.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <unistd.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
 
+#include "support/cli_run.h"
 #include "tk/widget.h"
-
-extern char** environ;
 
 namespace velmora::tk::testing {
 namespace {
@@ -79,29 +74,6 @@ std::string KeysymOf(char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return std::string(1, c);
   throw std::invalid_argument(std::string("TypeText: no key for character code ") +
                               std::to_string(static_cast<unsigned char>(c)));
-}
-
-// Runs a program without a shell; its error output goes to `errors`.
-// Returns its exit status, -1 when it could not run.
-int RunProgram(const std::vector<std::string>& argv, const std::string& errors) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  pid_t pid = 0;
-  int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::filesystem::path ScreenshotFolder() {
@@ -340,18 +312,22 @@ std::string SaveScreenshot(const std::string& window, const std::string& name) {
   std::string id = tcl.Call({"wm", "frame", window});
   // Work files of this process only; the PNG appears whole, by a rename.
   std::string stem = (folder / (name + "." + std::to_string(::getpid()))).string();
-  std::string xwd = stem + ".xwd", errors = stem + ".err", partial = stem + ".png";
+  std::string xwd = stem + ".xwd", partial = stem + ".png";
   std::string png = (folder / (name + ".png")).string();
   // xwd walks the window tree and fails when another client (a parallel
   // test) destroys a window meanwhile; that race is worth a second try.
-  int status = -1;
-  for (int attempt = 0; attempt < 5 && status != 0; ++attempt)
-    status = RunProgram({"xwd", "-silent", "-id", id, "-out", xwd}, errors);
-  if (status == 0) status = RunProgram({"convert", xwd, partial}, errors);
-  std::string messages = ReadAll(errors);
+  velmora::testing::CliRun run;
+  std::string messages;
+  for (int attempt = 0; attempt < 5 && run.status != 0; ++attempt) {
+    run = velmora::testing::RunProgram({"xwd", "-silent", "-id", id, "-out", xwd});
+    messages += run.err;
+  }
+  if (run.status == 0) {
+    run = velmora::testing::RunProgram({"convert", xwd, partial});
+    messages += run.err;
+  }
   std::filesystem::remove(xwd);
-  std::filesystem::remove(errors);
-  if (status != 0) {
+  if (run.status != 0) {
     std::filesystem::remove(partial);
     throw std::runtime_error("screenshot of " + window + " failed: " + messages);
   }

@@ -4,8 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "support/host_files.h"
 
 namespace velmora::testing {
 
@@ -31,14 +32,10 @@ class TempDrives {
 
   // Writes a host file (creating folders) relative to drive c.
   void Write(const std::string& relative, const std::string& bytes) const {
-    std::filesystem::path p = c() / relative;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
+    WriteHostFile(c() / relative, bytes);
   }
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(c() / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  // A host file relative to drive c; "" when it is missing.
+  std::string Read(const std::string& relative) const { return ReadHostFile(c() / relative); }
 
  private:
   std::filesystem::path root_;

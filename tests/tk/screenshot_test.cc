@@ -5,9 +5,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <string>
 
 #include "support/gui_harness.h"
+#include "support/host_files.h"
 #include "tk/button_box.h"
 #include "tk/font.h"
 #include "tk/labelled.h"
@@ -25,10 +26,9 @@ class ScreenshotTest : public testing::GuiTest {
   // Saves `window` and checks the PNG's signature and size.
   void Shoot(const std::string& window, const std::string& name) {
     std::string png = testing::SaveScreenshot(window, name);
-    std::ifstream in(png, std::ios::binary);
-    char header[24] = {};
-    in.read(header, sizeof header);
-    ASSERT_EQ(std::string(header + 1, 3), "PNG") << png;
+    std::string header = velmora::testing::ReadHostFile(png);
+    header.resize(24);  // signature and IHDR: width at 16, height at 20
+    ASSERT_EQ(header.substr(1, 3), "PNG") << png;
     auto be32 = [&](int at) {
       auto b = [&](int i) { return static_cast<unsigned>(static_cast<unsigned char>(header[at + i])); };
       return static_cast<int>((b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3));

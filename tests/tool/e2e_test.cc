@@ -3,143 +3,71 @@
 // its windows with real pointer and key events through the X server.
 // It starts an X server of its own (Xvfb), so that no other test's window
 // can take the keyboard focus from it. Needs Xvfb and xdotool.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/cli_run.h"
 #include "support/temp_drives.h"
-
-extern char** environ;
 
 namespace velmora::tool {
 namespace {
 
-// Runs a program to its end; its standard output, and its exit status in
-// `status` (-1 when it did not exit normally).
-std::string RunProgram(const std::vector<std::string>& argv, int* status = nullptr) {
-  std::string command;
-  for (const std::string& a : argv) command += "'" + a + "' ";
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[256];
-  while (size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-  int raw = ::pclose(pipe);
-  if (status != nullptr) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
+using testing::ChildProcess;
+using testing::CliRun;
+using testing::RunProgram;
 
 // The first visible window whose title matches `pattern`, waiting up to 20 s.
 std::string FindWindow(const std::string& pattern) {
   std::string out = RunProgram({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
-                         "--name", pattern});
+                                "--name", pattern}).out;
   return out.substr(0, out.find('\n'));
 }
 
 void Xdo(std::vector<std::string> args) {
   args.insert(args.begin(), "xdotool");
-  int status = 0;
-  RunProgram(args, &status);
-  EXPECT_EQ(status, 0) << args[1];
+  CliRun run = RunProgram(args);
+  EXPECT_EQ(run.status, 0) << args[1] << ": " << run.err;
 }
-
-class Program {
- public:
-  explicit Program(const std::string& path) {
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    started_ = ::posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) == 0;
-  }
-  ~Program() {
-    if (started_ && !waited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool started() const { return started_; }
-  // The exit status once the program ends within `seconds`; -1 otherwise.
-  int Wait(int seconds) {
-    for (int i = 0; i < seconds * 10; ++i) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        waited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return -1;
-  }
-
- private:
-  pid_t pid_ = 0;
-  bool started_ = false;
-  bool waited_ = false;
-};
 
 // An Xvfb server on a free display, which the programs started after it use.
 class PrivateDisplay {
  public:
-  PrivateDisplay() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    std::vector<std::string> words = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
-                                      "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    bool spawned = ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (spawned && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (!spawned || number.empty()) return;
+  PrivateDisplay()
+      : server_({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                ChildProcess::kPipeOutput) {
+    std::string number = server_.started() ? server_.ReadLine() : "";
+    if (number.empty()) return;
     const char* old = std::getenv("DISPLAY");
     if (old != nullptr) old_display_ = old;
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
     ready_ = true;
   }
   ~PrivateDisplay() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
     if (!old_display_.empty()) ::setenv("DISPLAY", old_display_.c_str(), 1);
   }
   bool ready() const { return ready_; }
 
  private:
-  pid_t pid_ = 0;
+  ChildProcess server_;
   bool ready_ = false;
   std::string old_display_;
 };
 
 TEST(EndToEndTest, DemoInstallationChooseEditConfirmThenCancel) {
-  if (RunProgram({"sh", "-c", "command -v xdotool && command -v xwininfo"}).empty())
+  if (!testing::OnPath("xdotool") || !testing::OnPath("xwininfo"))
     GTEST_SKIP() << "xdotool or xwininfo is not installed";
   PrivateDisplay display;
   ASSERT_TRUE(display.ready()) << "Xvfb did not start";
   velmora::testing::TempDrives drives;
-  int status = 0;
-  RunProgram({std::string(VELMORA_BIN) + "/velmora-data", "demo", "C:\\Velmora"}, &status);
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(RunProgram({std::string(VELMORA_BIN) + "/velmora-data", "demo", "C:\\Velmora"}).status, 0);
   const std::string lastset = "Velmora/CLIENTS/abrown/SMR/lastset.14ab";
   std::string before = drives.Read(lastset);
   ASSERT_NE(before.find("threshold = 2.00|4.25|6.50|8.75"), std::string::npos) << before;
 
-  Program program(std::string(VELMORA_BIN) + "/velmora-lastset");
+  ChildProcess program({std::string(VELMORA_BIN) + "/velmora-lastset"});
   ASSERT_TRUE(program.started());
 
   // The chooser: a double click on its first line, "SMR  abrown".
@@ -182,11 +110,11 @@ TEST(EndToEndTest, DemoInstallationChooseEditConfirmThenCancel) {
   // Started again, the client index is there and the chooser opens at once.
   // It lies above the root window even with no window manager to keep it
   // there (xwininfo lists the top-most window first); Cancel ends the program.
-  Program second(std::string(VELMORA_BIN) + "/velmora-lastset");
+  ChildProcess second({std::string(VELMORA_BIN) + "/velmora-lastset"});
   ASSERT_TRUE(second.started());
   std::string chooser2 = FindWindow("^Select client$");
   ASSERT_FALSE(chooser2.empty()) << "the chooser did not appear";
-  std::string stack = RunProgram({"xwininfo", "-root", "-children"});
+  std::string stack = RunProgram({"xwininfo", "-root", "-children"}).out;
   size_t chooser_at = stack.find("\"Select client\"");
   size_t root_at = stack.find("\"Velmora settings editor\"");
   ASSERT_NE(chooser_at, std::string::npos) << stack;
@@ -200,23 +128,21 @@ TEST(EndToEndTest, DemoInstallationChooseEditConfirmThenCancel) {
 TEST(VelmoraDataToolTest, EnvAndDemo) {
   velmora::testing::TempDrives drives;
   const std::string data = std::string(VELMORA_BIN) + "/velmora-data";
-  int status = 0;
   // No installation yet: env names the schema file it looked for.
-  std::string err = RunProgram({"sh", "-c", "'" + data + "' env 2>&1 >/dev/null"}, &status);
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(err.find("C:\\Velmora\\BIN\\SETTINGS\\prefdict.pkl"), std::string::npos) << err;
+  CliRun run = RunProgram({data, "env"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("C:\\Velmora\\BIN\\SETTINGS\\prefdict.pkl"), std::string::npos) << run.err;
 
-  std::string summary = RunProgram({data, "demo", "C:\\Velmora"}, &status);
-  EXPECT_EQ(status, 0);
-  EXPECT_NE(summary.find("12 clients"), std::string::npos) << summary;
-  RunProgram({data, "demo", "C:\\Velmora"}, &status);
-  EXPECT_EQ(status, 1);  // never over an installation
+  run = RunProgram({data, "demo", "C:\\Velmora"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("12 clients"), std::string::npos) << run.out;
+  EXPECT_EQ(RunProgram({data, "demo", "C:\\Velmora"}).status, 1);  // never over an installation
 
-  std::string env = RunProgram({data, "env"}, &status);
-  EXPECT_EQ(status, 0);
-  EXPECT_NE(env.find("\"DATAPATH\":\"C:\\\\Velmora\\\\CLIENTS\""), std::string::npos) << env;
-  EXPECT_NE(env.find("\"FIXFONT\":\"('Lucida Console', 11)\""), std::string::npos) << env;
-  EXPECT_NE(env.find("\"HipSelect\",\"First\""), std::string::npos) << env;
+  run = RunProgram({data, "env"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("\"DATAPATH\":\"C:\\\\Velmora\\\\CLIENTS\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"FIXFONT\":\"('Lucida Console', 11)\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"HipSelect\",\"First\""), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -56,12 +56,12 @@ struct DecimalCase {
   const char* name;
   std::vector<std::string> keys;
   std::string text;
-  tk::Validity validity;
+  Validity validity;
   int refused;
 };
 
 TEST_F(GridEditorTest, DecimalRuleByKeyEvents) {
-  using V = tk::Validity;
+  using V = Validity;
   const DecimalCase cases[] = {
       {"lone sign", {"-"}, "-", V::kPartial, 0},
       {"typing 5 after a lone minus is refused", {"-", "5"}, "-", V::kPartial, 1},
@@ -110,7 +110,7 @@ TEST_F(GridEditorTest, DecimalRuleByKeyEvents) {
       EXPECT_EQ(cell.validity(), c.validity);
       EXPECT_EQ(cell.refused_count() - refused_before, c.refused);
       EXPECT_EQ(Bells() - bells_before, static_cast<uint64_t>(c.refused));
-      EXPECT_EQ(IsPink(cell.path()), c.validity != tk::Validity::kValid);
+      EXPECT_EQ(IsPink(cell.path()), c.validity != Validity::kValid);
     }
     PressButton(dialog, "Cancel");
   });

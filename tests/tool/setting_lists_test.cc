@@ -7,8 +7,6 @@
 namespace velmora::tool {
 namespace {
 
-using tk::Validity;
-
 ConfigDict LastSettings(const std::string& threshold, const std::string& scale,
                         const std::string& low, const std::string& high) {
   ConfigDict ls;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_system.h"
+#include "support/forwarding_file_system.h"
 #include "support/gui_harness.h"
 #include "support/temp_drives.h"
 #include "tool/demo.h"
@@ -19,30 +20,16 @@ using tk::testing::PressButton;
 
 // Forwards to the real file system, except that renaming onto `target`
 // fails (the last step of a rewrite).
-class RenameFailingFs : public platform::FileSystem {
+class RenameFailingFs : public testing::ForwardingFileSystem {
  public:
   explicit RenameFailingFs(std::string target_suffix) : suffix_(std::move(target_suffix)) {}
-  bool CanRead(const std::string& p) override { return real().CanRead(p); }
-  bool Exists(const std::string& p) override { return real().Exists(p); }
-  bool IsDirectory(const std::string& p) override { return real().IsDirectory(p); }
-  std::string ReadFile(const std::string& p) override { return real().ReadFile(p); }
-  std::unique_ptr<platform::WritableFile> OpenForWrite(const std::string& p) override {
-    return real().OpenForWrite(p);
-  }
-  void MakeDirectory(const std::string& p) override { real().MakeDirectory(p); }
-  void Remove(const std::string& p) override { real().Remove(p); }
   void Rename(const std::string& from, const std::string& to) override {
     if (to.ends_with(suffix_) && from.ends_with("$$"))
       throw platform::FileError(to, EACCES, "cannot rename " + from + " to " + to);
-    real().Rename(from, to);
-  }
-  void SyncDirectory(const std::string& p) override { real().SyncDirectory(p); }
-  std::vector<platform::DirEntry> ListDirectory(const std::string& p) override {
-    return real().ListDirectory(p);
+    ForwardingFileSystem::Rename(from, to);
   }
 
  private:
-  static platform::FileSystem& real() { return platform::RealFileSystem(); }
   std::string suffix_;
 };
 

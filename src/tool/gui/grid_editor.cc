@@ -22,7 +22,7 @@ constexpr int kLabelPad = 6;
 // The body asks for at most the screen less this margin.
 constexpr int kScreenMargin = 100;
 
-tk::Validator RuleOf(CellKind kind) {
+Validator RuleOf(CellKind kind) {
   if (kind == CellKind::kScale) return [](const std::string& text) { return valscale(text); };
   return [](const std::string& text) { return DecimalRule(text); };
 }
@@ -39,10 +39,10 @@ double Fraction(const std::string& text) {
 
 }  // namespace
 
-tk::Validity DecimalRule(std::string_view text) {
-  tk::Validity validity = tk::ValidateReal(text, 0.0);
-  if (validity == tk::Validity::kValid && !std::isfinite(*tk::ParseReal(text)))
-    return tk::Validity::kError;
+Validity DecimalRule(std::string_view text) {
+  Validity validity = ValidateReal(text, 0.0);
+  if (validity == Validity::kValid && !std::isfinite(*ParseReal(text)))
+    return Validity::kError;
   return validity;
 }
 
@@ -269,7 +269,7 @@ tk::ValidatedEntry* GridEditor::FirstCellWithoutValue() {
     if (kRows[row].kind != CellKind::kDecimal) continue;
     for (size_t column = 0; column < columns(); ++column) {
       tk::ValidatedEntry& cell = Cell(row, column);
-      std::optional<double> value = tk::ParseReal(cell.Text());
+      std::optional<double> value = ParseReal(cell.Text());
       if (!value || !std::isfinite(*value)) return &cell;
     }
   }
@@ -325,10 +325,10 @@ void GridEditor::ScrollIntoView(const std::string& widget) {
 SettingLists GridEditor::ReadCells() {
   SettingLists read;
   for (size_t column = 0; column < columns(); ++column) {
-    read.threshold.push_back(*tk::ParseReal(Cell(0, column).Text()));
+    read.threshold.push_back(*ParseReal(Cell(0, column).Text()));
     read.scale.push_back(WholeNumberText(Cell(1, column).Text()).value_or(lists_.scale[column]));
-    read.low.push_back(*tk::ParseReal(Cell(2, column).Text()));
-    read.high.push_back(*tk::ParseReal(Cell(3, column).Text()));
+    read.low.push_back(*ParseReal(Cell(2, column).Text()));
+    read.high.push_back(*ParseReal(Cell(3, column).Text()));
   }
   return read;
 }

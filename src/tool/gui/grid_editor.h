@@ -35,7 +35,7 @@ namespace velmora::tool {
 // The decimal cells' rule (minimum 0): the real-number rule of the toolkit
 // with minimum 0, and an error for a complete number beyond the range of a
 // double (such a value could not be written back as a number).
-tk::Validity DecimalRule(std::string_view text);
+Validity DecimalRule(std::string_view text);
 
 // Width of a cell, in average characters.
 inline constexpr int kCellWidth = 10;

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "clients/chooser.h"
+#include "clients/gui/chooser.h"
 #include "common/text.h"
 #include "inistore/ini.h"
 #include "platform/paths.h"

@@ -5,12 +5,12 @@
 // index of a large practice holds 100,000 clients, so the table keeps every
 // text in one buffer (the stream itself when it can) and a fixed-size record
 // per entry, instead of a few heap objects per client. It is read with the
-// rules of the general reader (pickle.h): whatever Decode refuses, DecodeIndex
-// refuses with the same error.
+// rules of the general reader (pickle/pickle.h): whatever pickle::Decode
+// refuses, Decode refuses with the same error.
 //
-//   pickle::IndexTable index = pickle::DecodeIndex(std::move(bytes));
+//   IndexTable index = IndexTable::Decode(std::move(bytes));
 //   for (size_t i = 0; i < index.size(); ++i) Show(index.Key(i), index.Full(i));
-//   std::string again = pickle::EncodeIndex(index);
+//   std::string again = index.Encode();
 #pragma once
 
 #include <cstddef>
@@ -21,10 +21,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/hash_index.h"
 #include "common/value.h"
 #include "pickle/pickle.h"
 
-namespace velmora::pickle {
+namespace velmora::clients {
 
 class IndexTable {
  public:
@@ -49,19 +50,32 @@ class IndexTable {
   void Set(std::string_view key, std::string_view id, std::string_view full, std::string_view guid,
            const std::vector<std::string_view>& classes);
 
-  // The Value form (pickle.h, EncodeIndex): a dict of Bytes keys and tuples
+  // The Value form (pickle::EncodeIndex): a dict of Bytes keys and tuples
   // (Bytes, Bytes, Bytes, list of Bytes).
   Value ToValue() const;
   // The table of a decoded index Value. Keys and texts may be byte or Unicode
   // texts (taken as their bytes, UTF-8 for Unicode, so a byte key and a
   // Unicode key of the same bytes become one entry), records and class lists
-  // tuples or lists. Throws DecodeError ("not a client index: ...") naming
-  // the entry for any other shape.
+  // tuples or lists. Throws pickle::DecodeError ("not a client index: ...")
+  // naming the entry for any other shape.
   static IndexTable FromValue(const Value& index);
+
+  // Decodes a client index file. Streams of the usual form (the writer's,
+  // and those of memoising protocol 1 picklers) are read straight into the
+  // table; any other stream goes through pickle::Decode and FromValue.
+  // Throws pickle::DecodeError for every stream pickle::Decode refuses and
+  // for a decoded object that is not a client index.
+  // The table keeps `bytes` (shared) and views its texts in place.
+  static IndexTable Decode(std::shared_ptr<const std::string> bytes);
+  static IndexTable Decode(std::string bytes);
+
+  // The index file's bytes (pickle::IndexWriter): the same bytes as
+  // pickle::EncodeIndex of ToValue(). Throws pickle::EncodeError for a text of
+  // 2 GiB or more.
+  std::string Encode() const;
 
  private:
   friend class FastIndexReader;
-  friend IndexTable DecodeIndex(std::shared_ptr<const std::string> bytes);
   struct Span {
     uint32_t offset = 0;
     uint32_t length = 0;
@@ -71,19 +85,16 @@ class IndexTable {
     uint32_t first_class = 0;
     uint32_t class_count = 0;
   };
-  // Offsets below stream_'s size are into the stream, the others into texts_.
+  // Offsets below the stream's size are into the stream, the others into texts_.
   std::string_view View(Span s) const {
     return s.offset < base_.size() ? base_.substr(s.offset, s.length)
                                    : std::string_view(texts_).substr(s.offset - base_.size(), s.length);
   }
   Span Keep(std::string_view text);  // appends to texts_
-  // Stores a record whose texts already lie in the stream or texts_.
-  void SetRecord(const Record& record);
+  std::optional<size_t> Find(std::string_view key, uint32_t key_hash) const;
+  // Stores a record whose texts already lie in the stream or texts_; a key
+  // stored before keeps its place and takes the new record.
   void SetRecord(const Record& record, uint32_t key_hash);
-  void PrefetchSlot(uint32_t key_hash);
-  size_t Probe(std::string_view key, uint32_t hash) const;
-  void GrowIndex();
-  void ReserveIndex(size_t entries);
 
   // The stream that the fast path read: its texts are used where they lie.
   std::shared_ptr<const std::string> stream_;
@@ -91,20 +102,7 @@ class IndexTable {
   std::string texts_;      // the texts stored by Set
   std::vector<Record> records_;
   std::vector<Span> classes_;
-  // Open-addressing index of keys: (32-bit hash << 32) | (position + 1).
-  std::vector<uint64_t> slots_;
+  HashIndex index_;  // records_ by key
 };
 
-// Decodes a client index file. Streams of the usual form (the writer's, and
-// those of memoising protocol 1 picklers) are read straight into the table;
-// any other stream goes through Decode and FromValue. Throws DecodeError for
-// every stream Decode refuses and for a decoded object that is not a client
-// index.
-// The table keeps `bytes` (shared) and views its texts in place.
-IndexTable DecodeIndex(std::shared_ptr<const std::string> bytes);
-IndexTable DecodeIndex(std::string bytes);
-
-// EncodeIndex (pickle.h) of a table: the same bytes as for its ToValue().
-std::string EncodeIndex(const IndexTable& index);
-
-}  // namespace velmora::pickle
+}  // namespace velmora::clients

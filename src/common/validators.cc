@@ -1,4 +1,4 @@
-#include "tk/validators.h"
+#include "common/validators.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "common/text.h"
 
-namespace velmora::tk {
+namespace velmora {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -120,4 +120,4 @@ Validator DateValidator(DateOrder order, char separator) {
   return [order, separator](const std::string& text) { return ValidateDate(text, order, separator); };
 }
 
-}  // namespace velmora::tk
+}  // namespace velmora

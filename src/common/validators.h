@@ -1,6 +1,8 @@
 // Validators of entry fields: they classify the whole text of a field as
-// valid, partial (may become valid by typing on: kept, shown pink) or error
-// (refused: the change is undone with the bell). Pure functions, no Tk.
+// valid, partial (may become valid by typing on: the validated entry of
+// tk/validated_entry.h keeps it and shows it pink) or error (the entry
+// refuses the change with the bell). Pure functions: code without a display
+// (the setting lists' rules) uses them too.
 //
 //   Validator v = RealValidator(0.0, std::nullopt);
 //   v("12.5") == Validity::kValid;  v("-") == Validity::kPartial;  v("1..") == Validity::kError;
@@ -11,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace velmora::tk {
+namespace velmora {
 
 enum class Validity { kValid, kPartial, kError };
 
@@ -19,14 +21,15 @@ enum class Validity { kValid, kPartial, kError };
 // counts as kError.
 using Validator = std::function<Validity(const std::string& text)>;
 
-// The real-number rule:
-// 1. A complete decimal number (white space around it allowed; optional
-//    sign; digits with at most one point and at least one digit; optional
-//    exponent e/E, optional sign, digits) is valid when within [min, max]
-//    (-0 counts as 0) and an error outside.
-// 2. Otherwise the empty text is partial.
-// 3. Otherwise a text ending in a digit is an error.
-// 4. Otherwise partial when appending "0" makes a complete number, else error.
+// The real-number rule, first match wins:
+// - a complete decimal number (white space around it allowed; optional
+//   sign; digits with at most one point and at least one digit; optional
+//   exponent e/E, optional sign, digits) is valid when within [min, max]
+//   (-0 counts as 0) and an error outside;
+// - the empty text is partial;
+// - any other text ending in a digit is an error;
+// - any other text is partial when appending "0" makes a complete number,
+//   else an error.
 // So "-", ".", "-.", " ", "5e", "5e+" are partial; "1..", "1,5", "abc",
 // "5 5", "inf", "nan" are errors.
 Validity ValidateReal(std::string_view text, std::optional<double> min = std::nullopt,
@@ -55,4 +58,4 @@ Validator DateValidator(DateOrder order = DateOrder::kMonthDayYear, char separat
 // Julian before 15 October 1582; 5 to 14 October 1582 do not exist).
 bool DateExists(int year, int month, int day);
 
-}  // namespace velmora::tk
+}  // namespace velmora

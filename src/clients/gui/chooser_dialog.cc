@@ -1,4 +1,4 @@
-#include "clients/internal/chooser_dialog.h"
+#include "clients/gui/internal/chooser_dialog.h"
 
 #include <functional>
 #include <memory>
@@ -16,7 +16,7 @@ constexpr int kDefaultMaxHeight = 600;
 constexpr int kHeightMargin = 90;
 constexpr int kTop = 25;
 
-// Steps 7-8: transient to the root window once drawn, then frozen where it
+// Transient to the root window once drawn, then frozen where it
 // was placed.
 void PinWindow(const std::string& window, const std::string& root) {
   tk::Interp& tcl = tk::Interp::Get();
@@ -53,14 +53,14 @@ std::string ChooserGeometry() {
 
 std::optional<int> ChooseLine(const ChooserSpec& spec) {
   tk::Interp& tcl = tk::Interp::Get();
-  // 4. The dialog; placed, pinned and frozen when it is shown (7-8).
+  // The dialog; placed, pinned and frozen when it is shown.
   auto shown = std::make_shared<std::function<void()>>();
   tk::Dialog dialog({.title = spec.title,
                      .buttons = {"OK", "Cancel"},
                      .placement = tk::Placement::AtGeometry(ChooserGeometry()),
                      .parent = spec.root,
                      .on_shown = [shown] { (*shown)(); }});
-  // 6. The list, 80 characters wide in the fixed font; a double click acts
+  // The list, 80 characters wide in the fixed font; a double click acts
   // as "OK" with the line it selected.
   tk::ScrolledListBox list(dialog.interior(),
                            {.font = spec.font,
@@ -69,13 +69,14 @@ std::optional<int> ChooseLine(const ChooserSpec& spec) {
                             .on_double_click = [&dialog] { dialog.Deactivate("OK"); }});
   tcl.Call({"pack", list.path(), "-side", "top", "-fill", "both", "-expand", 1});
   list.SetItems(spec.lines);
-  // 5. The preselected line, scrolled into view once the list has its size.
+  // The preselected line, scrolled into view once the list has its size.
   if (spec.preselect) list.Select(*spec.preselect);
   *shown = [&] {
     PinWindow(dialog.window(), spec.root);
     if (spec.preselect) list.See(*spec.preselect);
   };
-  // 9.
+  // Shown until a button or the close control ends it; "OK" gives the
+  // selected line.
   std::optional<std::string> pressed = dialog.Activate();
   if (pressed != "OK" || !tcl.WindowExists(list.listbox())) return std::nullopt;
   std::vector<int> selected = list.Selection();

@@ -1,24 +1,25 @@
-#include "clients/archive_chooser.h"
+#include "clients/gui/archive_chooser.h"
 
 #include "clients/archive_clients.h"
-#include "clients/busy_box.h"
-#include "clients/internal/chooser_dialog.h"
+#include "clients/gui/busy_box.h"
+#include "clients/gui/internal/chooser_dialog.h"
 #include "clients/masking.h"
 
 namespace velmora::clients {
 
 std::optional<ConfigDict> SelectArchiveClient(const std::string& root, int /*protoflag*/,
                                               const Edict& edict, int /*nonew*/) {
-  // 1.
+  // The dictionary given becomes localedict; the list mode is its setting.
   if (!edict.IsNull()) SetEdict(edict);
   const std::string mode = SettingsMode(localedict(), kListModeSetting);
-  // 2-5. The busy window closes when the list is read, or fails.
+  // The archives' clients, read under the busy window, which closes when
+  // the list is read, or fails.
   std::vector<ArchiveClient> clients;
   {
     BusyBox busy(root, std::string(kScanBusyText));
     clients = ArchiveClientLines(localedict(), mode);
   }
-  // 6.
+  // The dialog.
   std::vector<std::string> texts;
   texts.reserve(clients.size());
   for (const ArchiveClient& c : clients) texts.push_back(c.text);
@@ -27,7 +28,7 @@ std::optional<ConfigDict> SelectArchiveClient(const std::string& root, int /*pro
                                                     .lines = std::move(texts),
                                                     .font = internal::FixedFont(localedict()),
                                                     .preselect = std::nullopt});
-  // 7.
+  // The chosen client's code name, alone in a new dictionary.
   if (!chosen) return std::nullopt;
   ConfigDict result;
   result.Set("client.clientid", clients[static_cast<size_t>(*chosen)].clientid);

@@ -1,4 +1,4 @@
-#include "clients/busy_box.h"
+#include "clients/gui/busy_box.h"
 
 #include "tk/font.h"
 #include "tk/interp.h"
@@ -15,12 +15,13 @@ constexpr int kNoWrapAspect = 100000;  // 1000:1, see the small form
 BusyBox::BusyBox(const std::string& root, const std::string& text, std::function<void()> abort,
                  bool small) {
   tk::Interp& tcl = tk::Interp::Get();
-  // 1. The top-level window and its title.
+  // The top-level window and its title.
   top_ = tk::OwnedWindow(tcl.NewPath(root, "busy"));
   tcl.Call({"toplevel", top()});
   tcl.Call({"wm", "title", top(), kTitle});
 
-  // 2. The form.
+  // The form: small (600x300, Helvetica 20) or large (the root's geometry,
+  // Helvetica 32).
   message_ = top() + ".message";
   if (small) {
     tcl.Call({"wm", "geometry", top(), "600x300"});
@@ -40,7 +41,7 @@ BusyBox::BusyBox(const std::string& root, const std::string& text, std::function
               "-width", maxw - 200});
   }
 
-  // 3-4. The empty status line at the bottom, the button above it (which
+  // The empty status line at the bottom, the button above it (which
   // leaves closing to the owner), and the message with its padding. The
   // packer gives space in packing order, so the message is packed last: a
   // long message in the small form is then cut short, never the button.
@@ -61,7 +62,7 @@ BusyBox::BusyBox(const std::string& root, const std::string& text, std::function
   }
   tcl.Call({"pack", message_, "-padx", 100, "-pady", 100, "-expand", 1, "-fill", "x"});
 
-  // 5. The close request.
+  // The close request: the abort action, or closing the window.
   std::string path = top();
   std::string on_close = tcl.CreateFunction(
       "busyclose",
@@ -73,7 +74,7 @@ BusyBox::BusyBox(const std::string& root, const std::string& text, std::function
       top());
   tcl.Call({"wm", "protocol", top(), "WM_DELETE_WINDOW", on_close});
 
-  // 6-7. The grab needs a viewable window; then everything pending is drawn
+  // The grab needs a viewable window; then everything pending is drawn
   // before the caller's work begins.
   if (tk::WaitViewable(top())) grab_ = std::make_unique<tk::GrabGuard>(top());
   tcl.Update();

@@ -1,8 +1,8 @@
-#include "tk/validators.h"
+#include "common/validators.h"
 
 #include <gtest/gtest.h>
 
-namespace velmora::tk {
+namespace velmora {
 namespace {
 
 const char* Name(Validity v) {
@@ -108,4 +108,4 @@ TEST(DateValidatorTest, CalendarChangeOf1582) {
 }
 
 }  // namespace
-}  // namespace velmora::tk
+}  // namespace velmora

@@ -1,9 +1,9 @@
-#include "clients/chooser.h"
+#include "clients/gui/chooser.h"
 
-#include "clients/busy_box.h"
+#include "clients/gui/busy_box.h"
 #include "clients/client_lines.h"
 #include "clients/error.h"
-#include "clients/internal/chooser_dialog.h"
+#include "clients/gui/internal/chooser_dialog.h"
 #include "clients/masking.h"
 #include "platform/file_error.h"
 
@@ -13,8 +13,8 @@ namespace {
 
 constexpr std::string_view kClientIdKey = "client.clientid";
 
-// Step 5: the index of the list line equal to the protocol line of
-// `prevclient` and `prevproto`, or nothing.
+// The index of the list line equal to the protocol line of `prevclient`
+// and `prevproto`, or nothing: the line preselected.
 std::optional<int> Preselection(const std::vector<ClientLine>& lines,
                                 const std::optional<ConfigDict>& prevclient,
                                 const std::string& prevproto, const std::string& mode) {
@@ -27,12 +27,12 @@ std::optional<int> Preselection(const std::vector<ClientLine>& lines,
   return std::nullopt;
 }
 
-// Step 10.2: the client file path of a chosen line.
+// The client file path of a chosen line.
 std::string ClientPathOf(const std::string& base, const ClientLine& line, int protoflag) {
   return protoflag ? base + line.id + "\\CLIENT." : base + "\\" + line.id + "\\CLIENT.";
 }
 
-// Step 10.4: gives the client a GUID. A client file that cannot be
+// Gives the client a GUID. A client file that cannot be
 // rewritten keeps none, as in a scan; the choice stands all the same.
 void BackFillGuid(const std::string& clientid, const Edict& edict) {
   try {
@@ -50,14 +50,14 @@ std::optional<ConfigDict> SelectClient(const std::string& root, int protoflag, c
                                        const std::string& prevproto,
                                        const std::optional<std::string>& pathn, int shamselect,
                                        int /*freeze*/) {
-  // 1-2.
+  // The dictionary given becomes localedict; the list mode is its setting.
   if (!edict.IsNull()) SetEdict(edict);
   const Edict& env = edict.IsNull() ? localedict() : edict;
   const std::string mode = SettingsMode(localedict(), kListModeSetting);
-  // 3.
+  // The list lines, from the index or a scan under the busy window.
   std::vector<ClientLine> lines = MakeClientLines(TkBusyFactory(root), protoflag, pathn, shamselect);
   const std::string base = pathn ? pathn->substr(0, pathn->size() - 1) : DataPath(localedict()) + "\\";
-  // 4-9.
+  // The dialog, with the previous choice preselected.
   std::vector<std::string> texts;
   texts.reserve(lines.size());
   for (const ClientLine& line : lines) texts.push_back(line.text);
@@ -67,9 +67,10 @@ std::optional<ConfigDict> SelectClient(const std::string& root, int protoflag, c
                                                     .font = internal::FixedFont(env),
                                                     .preselect = Preselection(lines, prevclient,
                                                                               prevproto, mode)});
-  // 11.
+  // Nothing chosen: nothing returned.
   if (!chosen) return std::nullopt;
-  // 10.1-10.3.
+  // The chosen client's file, read; a code name that could leave the
+  // client's directory, or a file without client.clientid, gives nothing.
   const ClientLine& line = lines[static_cast<size_t>(*chosen)];
   try {
     CheckCodeName(line.id);
@@ -79,13 +80,13 @@ std::optional<ConfigDict> SelectClient(const std::string& root, int protoflag, c
   const std::string path = ClientPathOf(base, line, protoflag);
   std::optional<ConfigDict> client = ReadClientFile(path);
   if (!client || !client->Contains(kClientIdKey)) return std::nullopt;
-  // 10.4.
+  // A client without a GUID gets one, and its file is read again.
   if (!client->Contains("client.xguid")) {
     BackFillGuid(*client->Find(kClientIdKey), env);
     client = ReadClientFile(path);
     if (!client || !client->Contains(kClientIdKey)) return std::nullopt;
   }
-  // 10.5-10.6.
+  // In protocol mode the result names the chosen protocol class.
   if (protoflag) client->Set("pcode", line.pcode);
   return client;
 }

@@ -1,23 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
-#include "pickle/index_table.h"
+#include "clients/index_table.h"
+#include "support/host_files.h"
 
-namespace velmora::pickle {
+namespace velmora::clients {
 namespace {
 
-using namespace std::string_literals;
+using pickle::Decode;
+using pickle::DecodeError;
+using pickle::EncodeIndex;
+using pickle::EncodeProtocol2;
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(VELMORA_TEST_DATA) + "/pickle/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using namespace std::string_literals;
 
 Value B(std::string s) { return Value::Bytes(std::move(s)); }
 
@@ -28,7 +25,7 @@ Value Record(const std::string& id, const std::string& full, const std::string& 
   return Value::Tuple({B(id), B(full), B(guid), Value::List(std::move(codes))});
 }
 
-// What DecodeIndex must give: the general reader's value, as a table.
+// What Decode must give: the general reader's value, as a table.
 std::string Outcome(const std::string& stream) {
   try {
     return IndexTable::FromValue(Decode(stream)).ToValue().DebugString();
@@ -39,13 +36,13 @@ std::string Outcome(const std::string& stream) {
 
 std::string FastOutcome(const std::string& stream) {
   try {
-    return DecodeIndex(stream).ToValue().DebugString();
+    return IndexTable::Decode(stream).ToValue().DebugString();
   } catch (const DecodeError& e) {
     return std::string("error: ") + e.what();
   }
 }
 
-TEST(PickleIndexTable, ReadsTheUsualFormsLikeTheGeneralReader) {
+TEST(IndexTable, ReadsTheUsualFormsLikeTheGeneralReader) {
   Value index = Value::NewDict();
   index.DictSet(B("jdoe"), Record("jdoe", "John Doe", "G1", {"SMR", "AT"}));
   index.DictSet(B("ann"), Record("Ann", std::string(300, 'A'), "Unknown", {"SMR"}));
@@ -57,7 +54,7 @@ TEST(PickleIndexTable, ReadsTheUsualFormsLikeTheGeneralReader) {
                          "U\x01" "a(U\x01" "aU\x01" "3U\x01g]U\x03SMRatu."s;
   const std::pair<const char*, std::string> streams[] = {
       {"our writer", EncodeIndex(index)},
-      {"memoising protocol 1 pickler", Fixture("index_p1.pkl")},
+      {"memoising protocol 1 pickler", testing::ReadTestData("pickle/index_p1.pkl")},
       {"protocol 2 of the same", EncodeProtocol2(index)},
       {"shared record", shared_record},
       {"repeated key", repeated},
@@ -70,7 +67,7 @@ TEST(PickleIndexTable, ReadsTheUsualFormsLikeTheGeneralReader) {
     EXPECT_EQ(want.rfind("error", 0), std::string::npos) << want;
     EXPECT_EQ(FastOutcome(stream), want);
   }
-  IndexTable table = DecodeIndex(EncodeIndex(index));
+  IndexTable table = IndexTable::Decode(EncodeIndex(index));
   ASSERT_EQ(table.size(), 3u);
   EXPECT_EQ(table.Key(1), "ann");
   EXPECT_EQ(table.Id(1), "Ann");
@@ -82,19 +79,19 @@ TEST(PickleIndexTable, ReadsTheUsualFormsLikeTheGeneralReader) {
   EXPECT_EQ(table.Find("X"), std::nullopt);
   EXPECT_EQ(table.ToValue(), index);
 
-  IndexTable repeated_table = DecodeIndex(repeated);
+  IndexTable repeated_table = IndexTable::Decode(repeated);
   ASSERT_EQ(repeated_table.size(), 2u);
   EXPECT_EQ(repeated_table.Key(0), "a");
   EXPECT_EQ(repeated_table.Full(0), "3");
   EXPECT_EQ(repeated_table.ClassCode(0, 0), "SMR");
 }
 
-TEST(PickleIndexTable, SetAppendsOrReplacesInPlaceAndSurvivesCopies) {
+TEST(IndexTable, SetAppendsOrReplacesInPlaceAndSurvivesCopies) {
   IndexTable decoded;
   decoded.Set("s0", "id", "stream full", "guid", {"EXP"});
   decoded.Set("s1", "id1", "other", "guid1", {});
   // Texts of the decoded stream are viewed in place, later ones kept aside.
-  IndexTable table = DecodeIndex(EncodeIndex(decoded));
+  IndexTable table = IndexTable::Decode(decoded.Encode());
   for (int i = 0; i < 100; ++i) table.Set("k" + std::to_string(i), "id", "full", "guid", {"SMR"});
   table.Set("k5", "id5", "new", "g", {"AT", "EXP"});
   table.Set("s1", "id1", "replaced", "g", {"SMR"});
@@ -109,11 +106,31 @@ TEST(PickleIndexTable, SetAppendsOrReplacesInPlaceAndSurvivesCopies) {
   EXPECT_EQ(copy.ClassCode(7, 1), "EXP");
   EXPECT_EQ(copy.Find("k99"), 101u);
   EXPECT_EQ(copy.Find("s0"), 0u);
-  EXPECT_EQ(Decode(EncodeIndex(copy)), copy.ToValue());
+  EXPECT_EQ(Decode(copy.Encode()), copy.ToValue());
 }
 
-TEST(PickleIndexTable, RefusesWhatTheGeneralReaderRefusesAndOtherShapes) {
-  std::string good = Fixture("index_p1.pkl");
+// The table writes the bytes that the Value writer writes for the same
+// index, batches, long texts and memo indices beyond 255 included.
+TEST(IndexTable, EncodesTheBytesOfTheValueWriter) {
+  Value index = Value::NewDict();
+  for (int i = 0; i < 1001; ++i) {
+    std::string code = "c" + std::to_string(i);
+    std::vector<std::string> classes = {"SMR"};
+    if (i >= 300) classes.push_back("EXP");
+    if (i == 500) classes.assign(1200, "AT");
+    index.DictSet(B(code), Record(i % 4 ? code : "ID", i == 7 ? std::string(300, 'L') : "N", "G", classes));
+  }
+  const Value indexes[] = {Value::NewDict(), Decode(testing::ReadTestData("pickle/index_p1.pkl")), index};
+  for (const Value& value : indexes) {
+    SCOPED_TRACE(value.Dict().size());
+    std::string bytes = EncodeIndex(value);
+    EXPECT_EQ(IndexTable::Decode(bytes).Encode(), bytes);
+    EXPECT_EQ(IndexTable::FromValue(value).Encode(), bytes);
+  }
+}
+
+TEST(IndexTable, RefusesWhatTheGeneralReaderRefusesAndOtherShapes) {
+  std::string good = testing::ReadTestData("pickle/index_p1.pkl");
   const std::pair<const char*, std::string> cases[] = {
       {"truncated", good.substr(0, good.size() / 2)},
       {"without STOP", good.substr(0, good.size() - 1)},
@@ -134,14 +151,14 @@ TEST(PickleIndexTable, RefusesWhatTheGeneralReaderRefusesAndOtherShapes) {
 
 // Random damage to index streams: the fast reader must give exactly what
 // the general reader gives, value or error, for every damaged stream.
-TEST(PickleIndexTable, DamagedStreamsReadLikeTheGeneralReader) {
+TEST(IndexTable, DamagedStreamsReadLikeTheGeneralReader) {
   Value index = Value::NewDict();
   for (int i = 0; i < 40; ++i) {
     std::string code = "c" + std::to_string(i);
     index.DictSet(B(code), Record(i % 3 ? code : "ID", "Name", "G", i % 2 ? std::vector<std::string>{"SMR", "AT"}
                                                                           : std::vector<std::string>{"EXP"}));
   }
-  const std::string bases[] = {EncodeIndex(index), Fixture("index_p1.pkl")};
+  const std::string bases[] = {EncodeIndex(index), testing::ReadTestData("pickle/index_p1.pkl")};
   const char kOps[] = "}(ust]aeUTqrhj.NK0";
   std::mt19937 rng(12345);
   int fast_kept = 0;
@@ -169,4 +186,4 @@ TEST(PickleIndexTable, DamagedStreamsReadLikeTheGeneralReader) {
 }
 
 }  // namespace
-}  // namespace velmora::pickle
+}  // namespace velmora::clients
