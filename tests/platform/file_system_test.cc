@@ -191,6 +191,23 @@ TEST(FaultyFileSystem, FailsTheArmedCallOnceOrFromThenOn) {
   EXPECT_EQ(drives.Read("f"), "abc");
 }
 
+TEST(FaultyFileSystem, StacksOnAnotherInsteadOfCopyingIt) {
+  testing::TempDrives drives;
+  drives.Write("f", "x");
+  FaultyFileSystem inner(RealFileSystem());
+  FaultyFileSystem outer(inner);
+  inner.Arm(1, FaultyFileSystem::Mode::kFailOnce, EACCES);
+  try {
+    outer.ReadFile("C:\\f");
+    ADD_FAILURE() << "the inner fault did not reach the outer file system";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.error_number(), EACCES);
+  }
+  EXPECT_EQ(outer.ReadFile("C:\\f"), "x");
+  EXPECT_EQ(outer.calls(), 2);
+  EXPECT_EQ(inner.calls(), 2);
+}
+
 TEST(FileSystem, ReplaceFileSyncsTheDirectoryUnlessToldNot) {
   testing::TempDrives drives;
   drives.Write("t/file", "old");

@@ -9,14 +9,12 @@
 #include <string>
 
 #include "platform/dos_attributes.h"
-#include "platform/faulty_file_system.h"
+#include "support/forwarding_file_system.h"
 
 namespace velmora::testing {
 
-class FixedServices : public platform::FaultyFileSystem {
+class FixedServices : public ForwardingFileSystem {
  public:
-  FixedServices() : FaultyFileSystem(platform::RealFileSystem()) {}
-
   uint32_t Attributes(const std::string& path) override {
     auto it = attributes.find(path);
     return it == attributes.end() ? platform::kInvalidFileAttributes : it->second;

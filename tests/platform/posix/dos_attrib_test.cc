@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "platform/dos_attributes.h"
 #include "platform/file_system.h"
+#include "support/cli_run.h"
 #include "support/temp_drives.h"
 
 namespace velmora::platform {
@@ -20,9 +20,11 @@ TEST(DosAttributes, ReadFromSambaExtendedAttribute) {
   drives.Write("data/plain/CLIENT", "");
   std::string base = drives.c().string() + "/data/";
   // setfattr as an administrator would run it on the Samba share.
-  std::string cmd = "setfattr -n user.DOSATTRIB -v '\"0x2\"' " + base + "hid && setfattr -n user.DOSATTRIB -v 0s" +
-                    /* "0x24\0" then a version-3 NDR blob */ "MHgyNAAAAwADAAAAJAAAAA== " + base + "sys";
-  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no user extended attributes here";
+  if (testing::RunProgram({"setfattr", "-n", "user.DOSATTRIB", "-v", "\"0x2\"", base + "hid"}).status != 0 ||
+      testing::RunProgram({"setfattr", "-n", "user.DOSATTRIB", "-v",
+                           /* "0x24\0" then a version-3 NDR blob */ "0sMHgyNAAAAwADAAAAJAAAAA==", base + "sys"})
+              .status != 0)
+    GTEST_SKIP() << "no user extended attributes here";
   EXPECT_EQ(ReadDosAttributes("C:\\data\\HID") & (kAttributeHidden | kAttributeSystem), kAttributeHidden);
   EXPECT_EQ(ReadDosAttributes("C:\\data\\sys") & kAttributeSystem, kAttributeSystem);
   EXPECT_EQ(ReadDosAttributes("C:\\data\\plain"), kAttributeDirectory);
@@ -34,8 +36,9 @@ TEST(DirectoryHandle, AttributesComeFromTheExtendedAttribute) {
   testing::TempDrives drives;
   drives.Write("data/hid/CLIENT", "");
   drives.Write("data/plain/CLIENT", "");
-  std::string cmd = "setfattr -n user.DOSATTRIB -v '\"0x2\"' " + (drives.c() / "data/hid").string();
-  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no user extended attributes here";
+  if (testing::RunProgram({"setfattr", "-n", "user.DOSATTRIB", "-v", "\"0x2\"", (drives.c() / "data/hid").string()})
+          .status != 0)
+    GTEST_SKIP() << "no user extended attributes here";
   std::unique_ptr<DirectoryHandle> data = Fs().OpenDirectory("C:\\data");
   EXPECT_EQ(data->OpenSubdirectory("hid")->Attributes(), ReadDosAttributes("C:\\data\\hid"));
   EXPECT_EQ(data->OpenSubdirectory("hid")->Attributes() & kAttributeHidden, kAttributeHidden);
