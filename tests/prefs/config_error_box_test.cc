@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "support/gui_harness.h"
+#include "support/host_files.h"
 #include "support/temp_drives.h"
 #include "tk/message_box.h"
 
@@ -47,9 +46,7 @@ class ConfigurationErrorBoxTest : public tkt::GuiTest {
     IgnoreErrors(0);
     previous_ = UseConfigurationErrorBox();
     std::filesystem::create_directories(drives_.c() / "Velmora/Preferences/Settings");
-    std::ifstream in(std::string(VELMORA_TEST_DATA) + "/prefs/main.p2.pkl", std::ios::binary);
-    drives_.Write("Velmora/BIN/SETTINGS/prefdict.pkl",
-                  std::string(std::istreambuf_iterator<char>(in), {}));
+    drives_.Write("Velmora/BIN/SETTINGS/prefdict.pkl", velmora::testing::ReadTestData("prefs/main.p2.pkl"));
     drives_.Write("Velmora/Preferences/Settings/general.nin", "Level = x7\r\nMode = bogus\r\n");
   }
   void TearDown() override {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "support/cli_run.h"
+#include "support/host_files.h"
 #include "support/temp_drives.h"
 
 namespace {
@@ -23,8 +24,7 @@ class PrefsDictCommandTest : public ::testing::Test {
     Install("main.p2.pkl");
   }
   void Install(const std::string& fixture) {
-    std::ifstream in(std::string(VELMORA_TEST_DATA) + "/prefs/" + fixture, std::ios::binary);
-    drives_.Write("Velmora/BIN/SETTINGS/prefdict.pkl", std::string(std::istreambuf_iterator<char>(in), {}));
+    drives_.Write("Velmora/BIN/SETTINGS/prefdict.pkl", velmora::testing::ReadTestData("prefs/" + fixture));
   }
   Outcome Run(std::vector<std::string> extra = {}) {
     std::vector<std::string> words = {"prefs", "dict", "prefdict.pkl", "C:\\Velmora\\Preferences\\Settings",

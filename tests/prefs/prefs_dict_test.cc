@@ -5,10 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
+#include "support/host_files.h"
 #include "support/temp_drives.h"
 
 namespace velmora::prefs {
@@ -22,11 +21,7 @@ const char kDefaults[] = "C:\\Velmora\\BIN\\SETTINGS\\";
 const char kSettingsDir[] = "Velmora/Preferences/Settings";
 const char kDefaultsDir[] = "Velmora/BIN/SETTINGS";
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(VELMORA_TEST_DATA) + "/prefs/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Fixture(const std::string& name) { return velmora::testing::ReadTestData("prefs/" + name); }
 
 Value T(const std::string& s) { return Value::Text(s); }
 Value I(int64_t i) { return Value::Int(i); }
@@ -151,8 +146,8 @@ TEST_F(PrefsDictTest, BasepathWithOrWithoutBackslashNamesTheSameFiles) {
 TEST_F(PrefsDictTest, EmptyBasepathLeavesFileNamesRelativeToTheWorkingDirectory) {
   const std::filesystem::path work = drives_.root() / "work";
   std::filesystem::create_directories(work);
-  std::ofstream(work / "prefdict.pkl", std::ios::binary) << Fixture("main.p1.pkl");
-  std::ofstream(work / "general.nin", std::ios::binary) << "Level = 9\n";
+  velmora::testing::WriteHostFile(work / "prefdict.pkl", Fixture("main.p1.pkl"));
+  velmora::testing::WriteHostFile(work / "general.nin", "Level = 9\n");
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(work);
   std::optional<Value> settings = PrefsDict("prefdict.pkl");  // basepath and deffilebase empty
