@@ -542,12 +542,21 @@ void CheckCompressed(std::string_view input, const std::string& compressed) {
 
 void Guid(std::string_view input) {
   if (std::optional<std::string> compressed = clients::xconvert(input)) CheckCompressed(input, *compressed);
+  const bool symbols = input.size() == 26 && std::all_of(input.begin(), input.end(), [](char c) {
+    return clients::conversion.find(c) != std::string_view::npos;
+  });
+  std::string expanded;
   try {
-    std::string expanded = clients::convertx(input);
-    if (clients::xconvert(expanded) != std::string(input))
-      Broken("convertx accepts " + Show(input) + ", which does not compress back");
-  } catch (const clients::Error&) {
+    expanded = clients::convertx(input);
+  } catch (const clients::Error& e) {
+    if (symbols) Broken("convertx refuses " + Show(input) + ": " + e.what());
+    return;
   }
+  if (!symbols) Broken("convertx accepts " + Show(input) + ", which is no text of 26 alphabet symbols");
+  std::string cleared(input);
+  cleared.back() = clients::conversion[clients::conversion.find(cleared.back()) & ~size_t{3}];
+  if (clients::xconvert(expanded) != cleared)
+    Broken("convertx expands " + Show(input) + " to " + expanded + ", which does not compress back to " + cleared);
 }
 
 // ---- The table --------------------------------------------------------------------------
