@@ -9,26 +9,6 @@
 #include "harness.h"
 #include "tasks.h"
 
-#ifdef VELMORA_MIMALLOC
-#include <mimalloc.h>
-#endif
-
-namespace {
-
-// Which allocator serves malloc: the figures depend on it.
-const char* AllocatorName() {
-#ifdef VELMORA_MIMALLOC
-  void* p = std::malloc(64);
-  const bool mimalloc = mi_is_in_heap_region(p);
-  std::free(p);
-  return mimalloc ? "mimalloc" : "the C library's (mimalloc is linked but not in use)";
-#else
-  return "the C library's";
-#endif
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   using namespace velmora::bench;
   if (argc != 4) {
@@ -48,7 +28,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    std::fprintf(stderr, "velmora-bench: allocator %s\n", AllocatorName());
     Iteration iteration = it->second(argv[2]);
     return Measure(iteration, n);
   } catch (const std::exception& e) {

@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   tcl8.6-dev tk8.6-dev uuid-dev libzip-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libmimalloc-dev
+  libgtest-dev libgmock-dev
   xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core attr xdotool
   python3
 )
