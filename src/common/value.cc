@@ -209,7 +209,7 @@ size_t ValueHash::operator()(const Value& v) const {
     case Value::Kind::kNull: return 0x9e3779b9;
     case Value::Kind::kBool:
     case Value::Kind::kInt:
-      if (v.IsBigInt()) return std::hash<std::string>()(v.IntDecimal());
+      if (v.IsBigInt()) return HashBytes(v.IntDecimal());
       return std::hash<int64_t>()(v.AsInt());
     case Value::Kind::kFloat: {
       double d = v.AsFloat();
@@ -217,8 +217,8 @@ size_t ValueHash::operator()(const Value& v) const {
         return std::hash<int64_t>()(static_cast<int64_t>(d));
       return std::hash<double>()(d);
     }
-    case Value::Kind::kBytes: return std::hash<std::string>()(v.AsString()) ^ 0x5bd1e995;
-    case Value::Kind::kText: return std::hash<std::string>()(v.AsString());
+    case Value::Kind::kBytes: return HashBytes(v.AsString()) ^ 0x5bd1e995;
+    case Value::Kind::kText: return HashBytes(v.AsString());
     case Value::Kind::kTuple:
     case Value::Kind::kList: {
       size_t h = v.Items().size();
