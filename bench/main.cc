@@ -7,10 +7,13 @@
 #include <string>
 
 #include "harness.h"
+#include "platform/system.h"
 #include "tasks.h"
 
 int main(int argc, char** argv) {
   using namespace velmora::bench;
+  // The programs' allocator set-up, so that what is measured is what they run.
+  velmora::platform::SetUpAllocator();
   if (argc != 4) {
     std::fprintf(stderr, "usage: velmora-bench TASK INPUT N\n");
     return 2;

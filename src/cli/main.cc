@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "platform/system.h"
 
 namespace velmora::cli {
 
@@ -71,6 +72,7 @@ const Subcommand* Find(const Args& args) {
 
 int main(int argc, char** argv) {
   using namespace velmora::cli;
+  velmora::platform::SetUpAllocator();
   Args args(argv + 1, argv + argc);
   if (args.empty()) {
     PrintUsage(std::cerr);

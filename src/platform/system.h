@@ -27,6 +27,15 @@ std::string LocalTimeText(std::time_t when);
 // Throws FileError when no home directory is set.
 std::optional<std::string> DefaultPreferenceFile(std::string_view class_name);
 
+// Sets up the allocator of a program, once, at the start of main. With
+// glibc, memory freed below 32 MiB stays in the process for the next
+// allocation: by default glibc hands the top of its heap and every block
+// over 128 KiB back to the system at once, and a program that reads the
+// client index again each time the chooser opens then faults every page of
+// it in again (a 2,000-client index took three times as long to load). The
+// system allocator stays as it is elsewhere.
+void SetUpAllocator();
+
 // The installed font family standing in for a Windows family: "Lucida
 // Console" and other fixed fonts -> a monospaced one, "Helvetica" and
 // "Arial" -> DejaVu Sans. Other names come back unchanged. Matching ignores case.

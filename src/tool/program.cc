@@ -3,9 +3,11 @@
 #include <exception>
 #include <iostream>
 
+#include "platform/system.h"
 #include "tool/gui/tool_main.h"
 
 int main() {
+  velmora::platform::SetUpAllocator();
   try {
     return velmora::tool::main();
   } catch (const std::exception& e) {

@@ -3,6 +3,10 @@
 
 #include <ctime>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "platform/file_error.h"
 #include "platform/file_system.h"
 #include "platform/internal/host.h"
@@ -20,6 +24,14 @@ std::optional<std::string> DefaultPreferenceFile(std::string_view class_name) {
   file += '.';
   file += class_name;
   return file;
+}
+
+void SetUpAllocator() {
+#ifdef __GLIBC__
+  constexpr int kKeptBytes = 32 << 20;  // the largest threshold glibc takes
+  mallopt(M_MMAP_THRESHOLD, kKeptBytes);
+  mallopt(M_TRIM_THRESHOLD, kKeptBytes);
+#endif
 }
 
 std::tm internal::LocalTime(std::time_t when) {

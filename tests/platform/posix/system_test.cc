@@ -1,9 +1,13 @@
-// The preference file's default place on POSIX hosts.
+// The preference file's default place and the allocator set-up on POSIX hosts.
 #include "platform/system.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <optional>
 #include <string>
 
@@ -63,6 +67,24 @@ TEST(DefaultPreferenceFile, TheHostsHomeDirectoryIsHOME) {
   EXPECT_EQ(RealFileSystem().HomeDirectory(), std::nullopt);
   EXPECT_THROW(DefaultPreferenceFile("UserPrefs"), FileError);
   if (saved) ::setenv("HOME", saved->c_str(), 1);
+}
+
+// A large block freed after the set-up stays in the process for the next
+// allocation, instead of going back to the system to be faulted in again.
+TEST(SetUpAllocator, FreedLargeBlocksStayInTheProcess) {
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "only glibc's allocator is set up (a sanitizer brings its own)";
+#else
+  SetUpAllocator();
+  constexpr size_t kBlock = 8 << 20;
+  const struct mallinfo2 before = mallinfo2();
+  void* block = std::malloc(kBlock);
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 1, kBlock);
+  EXPECT_EQ(mallinfo2().hblkhd, before.hblkhd);  // taken from the heap, not mapped apart
+  std::free(block);
+  EXPECT_GE(mallinfo2().fordblks, kBlock);  // and kept there once freed
+#endif
 }
 
 }  // namespace
