@@ -5,6 +5,7 @@
 
 #include "clients/index_table.h"
 #include "support/host_files.h"
+#include "support/index_records.h"
 
 namespace velmora::clients {
 namespace {
@@ -16,14 +17,8 @@ using pickle::EncodeProtocol2;
 
 using namespace std::string_literals;
 
-Value B(std::string s) { return Value::Bytes(std::move(s)); }
-
-Value Record(const std::string& id, const std::string& full, const std::string& guid,
-             const std::vector<std::string>& classes) {
-  ValueVector codes;
-  for (const auto& c : classes) codes.push_back(B(c));
-  return Value::Tuple({B(id), B(full), B(guid), Value::List(std::move(codes))});
-}
+using testing::B;
+using testing::Record;
 
 // What Decode must give: the general reader's value, as a table.
 std::string Outcome(const std::string& stream) {

@@ -16,20 +16,15 @@
 #include "pickle/pickle.h"
 #include "support/cli_run.h"
 #include "support/host_files.h"
+#include "support/index_records.h"
 
 namespace velmora::pickle {
 namespace {
 
 using namespace std::string_literals;
 
-Value B(std::string s) { return Value::Bytes(std::move(s)); }
-
-Value Record(const std::string& id, const std::string& full, const std::string& guid,
-             const std::vector<std::string>& classes) {
-  ValueVector codes;
-  for (const auto& c : classes) codes.push_back(B(c));
-  return Value::Tuple({B(id), B(full), B(guid), Value::List(std::move(codes))});
-}
+using testing::B;
+using testing::Record;
 
 // The opcodes of an index-form stream, by name; an opcode outside that form
 // ends the walk with "OTHER".
