@@ -56,7 +56,8 @@ struct EnvHooks {
 //     setting that names none keeps the default and, once all six are
 //     tested, kInvalidDatapathsMessage is shown once through the hook;
 //  5. FIXFONT, the tuple ("Lucida Console", 11).
-// Without a settings dictionary, steps 3 and 4 are skipped (see EnvHooks).
+// Without a settings dictionary, the configdict.pkl merge and the directory
+// settings are skipped (see EnvHooks).
 // Throws what PrefsDict throws for a schema or page file it cannot use
 // (prefs::Error and its kinds, platform::FileError).
 clients::Edict ReadSomeEnvSettings(std::string_view progpath = kInstallationDirectory,
