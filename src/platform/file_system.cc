@@ -17,7 +17,7 @@ void Fail(const std::string& path, const char* what, int err) {
 }
 
 std::string Child(const std::string& dir, const std::string& name) {
-  return dir.empty() || dir.back() == '/' || dir.back() == '\\' ? dir + name : dir + "/" + name;
+  return dir.empty() || IsSeparator(dir.back()) ? dir + name : dir + "/" + name;
 }
 
 bool IsEntryName(const std::string& name) {
