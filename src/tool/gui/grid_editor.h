@@ -32,9 +32,10 @@
 
 namespace velmora::tool {
 
-// The decimal cells' rule (minimum 0): the real-number rule of the toolkit
-// with minimum 0, and an error for a complete number beyond the range of a
-// double (such a value could not be written back as a number).
+// The decimal cells' rule (minimum 0): the real-number rule of
+// common/validators.h with minimum 0, and an error for a complete number
+// beyond the range of a double (such a value could not be written back as a
+// number).
 Validity DecimalRule(std::string_view text);
 
 // Width of a cell, in average characters.
