@@ -21,11 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CliRun;
 
-CliRun RunBench(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{std::string(VELMORA_BIN) + "/velmora-bench"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return testing::RunProgram(argv);
-}
+CliRun RunBench(const std::vector<std::string>& args) { return testing::RunBuilt("velmora-bench", args); }
 
 // The last line of `out`, without its line feed.
 std::string LastLine(std::string out) {

@@ -97,11 +97,17 @@ inline CliRun RunProgram(const std::vector<std::string>& argv) {
 }
 
 #ifdef VELMORA_BIN
-inline CliRun RunVelmoraData(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{std::string(VELMORA_BIN) + "/velmora-data"};
+// The built program `name` ("velmora-data", "velmora-bench", ...).
+inline std::string BuiltProgram(const std::string& name) { return std::string(VELMORA_BIN) + "/" + name; }
+
+// Runs the built program `name` with `args`.
+inline CliRun RunBuilt(const std::string& name, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{BuiltProgram(name)};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProgram(argv);
 }
+
+inline CliRun RunVelmoraData(const std::vector<std::string>& args) { return RunBuilt("velmora-data", args); }
 #endif
 
 // A program that runs beside the test (an X server, the program under test);

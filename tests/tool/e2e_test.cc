@@ -62,12 +62,12 @@ TEST(EndToEndTest, DemoInstallationChooseEditConfirmThenCancel) {
   PrivateDisplay display;
   ASSERT_TRUE(display.ready()) << "Xvfb did not start";
   velmora::testing::TempDrives drives;
-  ASSERT_EQ(RunProgram({std::string(VELMORA_BIN) + "/velmora-data", "demo", "C:\\Velmora"}).status, 0);
+  ASSERT_EQ(testing::RunVelmoraData({"demo", "C:\\Velmora"}).status, 0);
   const std::string lastset = "Velmora/CLIENTS/abrown/SMR/lastset.14ab";
   std::string before = drives.Read(lastset);
   ASSERT_NE(before.find("threshold = 2.00|4.25|6.50|8.75"), std::string::npos) << before;
 
-  ChildProcess program({std::string(VELMORA_BIN) + "/velmora-lastset"});
+  ChildProcess program({testing::BuiltProgram("velmora-lastset")});
   ASSERT_TRUE(program.started());
 
   // The chooser: a double click on its first line, "SMR  abrown".
@@ -110,7 +110,7 @@ TEST(EndToEndTest, DemoInstallationChooseEditConfirmThenCancel) {
   // Started again, the client index is there and the chooser opens at once.
   // It lies above the root window even with no window manager to keep it
   // there (xwininfo lists the top-most window first); Cancel ends the program.
-  ChildProcess second({std::string(VELMORA_BIN) + "/velmora-lastset"});
+  ChildProcess second({testing::BuiltProgram("velmora-lastset")});
   ASSERT_TRUE(second.started());
   std::string chooser2 = FindWindow("^Select client$");
   ASSERT_FALSE(chooser2.empty()) << "the chooser did not appear";
@@ -127,7 +127,7 @@ TEST(EndToEndTest, DemoInstallationChooseEditConfirmThenCancel) {
 
 TEST(VelmoraDataToolTest, EnvAndDemo) {
   velmora::testing::TempDrives drives;
-  const std::string data = std::string(VELMORA_BIN) + "/velmora-data";
+  const std::string data = testing::BuiltProgram("velmora-data");
   // No installation yet: env names the schema file it looked for.
   CliRun run = RunProgram({data, "env"});
   EXPECT_EQ(run.status, 1);
