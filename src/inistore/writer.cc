@@ -126,12 +126,6 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
-std::string Lower(std::string_view s) {
-  std::string out;
-  internal::AppendLower(out, s);
-  return out;
-}
-
 // Whether "[name]" reads back as the header of section `name`.
 bool WritesAsHeader(std::string_view name) {
   if (name.find('\n') != std::string_view::npos) return false;
@@ -222,7 +216,7 @@ class Writer {
       } else if (parts.kind == LineKind::kHeader) {  // the section kept, or dropped whole
         option_flag_ = false;
         if (current_) FlushSection();
-        std::string lower = Lower(parts.name);
+        std::string lower = AsciiLower(parts.name);
         // "[DEFAULT]" is the reader's defaults section, never the section
         // "default" of a key: the dictionary holds the defaults' values in
         // every other section already.
@@ -293,7 +287,7 @@ class Writer {
   }
 
   void ReplaceOption(std::string_view name) {
-    std::string lower = Lower(name);
+    std::string lower = AsciiLower(name);
     // A member of the section's group is a last key part, never dotted.
     if (lower.find('.') != std::string::npos) return;
     std::optional<size_t> at = work_.Position(current_lower_ + "." + lower);
