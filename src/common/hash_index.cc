@@ -1,6 +1,8 @@
 #include "common/hash_index.h"
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 
 namespace velmora {
 
@@ -18,12 +20,28 @@ uint64_t Load32(const char* p) {
   return w;
 }
 
+// Drawn on first use, from the system's entropy source.
+uint64_t Seed() {
+  static const uint64_t seed = [] {
+    std::random_device source;
+    return (static_cast<uint64_t>(source()) << 32) ^ source();
+  }();
+  return seed;
+}
+
 }  // namespace
+
+uint64_t HashWord(uint64_t word) {
+  uint64_t h = (word ^ Seed()) * 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 31;
+  h *= 0x94D049BB133111EBull;
+  return h ^ (h >> 29);
+}
 
 uint32_t HashBytes(std::string_view bytes) {
   const char* p = bytes.data();
   const size_t n = bytes.size();
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  uint64_t h = Seed() ^ 0x9E3779B97F4A7C15ull ^ n;
   // Whole words, the last one overlapping the one before when the length is
   // no multiple of eight (the length is in h already), so that no byte is
   // copied one at a time.
@@ -54,6 +72,14 @@ void HashIndex::Reserve(size_t n) {
   slots_.assign(size, 0);
   for (uint64_t slot : old)
     if (slot != 0) Place(static_cast<uint32_t>(slot >> 32), Position(slot));
+}
+
+size_t HashIndex::LongestProbe() const {
+  const size_t mask = slots_.size() - 1;
+  size_t longest = 0;
+  for (size_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i] != 0) longest = std::max(longest, ((i - (static_cast<uint32_t>(slots_[i] >> 32) & mask)) & mask) + 1);
+  return longest;
 }
 
 bool HashIndex::Erase(uint32_t hash, size_t position) {

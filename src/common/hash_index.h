@@ -26,8 +26,14 @@ namespace velmora {
 
 // The hash of a byte string, for every index of byte-string keys: eight
 // bytes at a time, mixed by multiplication (keys here are mostly short
-// names). The same bytes give the same hash in every process.
+// names). Keyed by a seed drawn once per process, so that a hostile file
+// cannot hold keys crafted to share one hash (which would make every look-up
+// walk them all); the same bytes give the same hash within one process only.
 uint32_t HashBytes(std::string_view bytes);
+
+// A 64-bit word mixed with the same per-process seed (a bijection for that
+// seed): the hash of a number, or of a combination of other hashes.
+uint64_t HashWord(uint64_t word);
 
 class HashIndex {
  public:
@@ -53,6 +59,9 @@ class HashIndex {
   size_t size() const { return count_; }
   // Number of slots (0, or a power of two of at least 16).
   size_t capacity() const { return slots_.size(); }
+  // The most slots that one successful Find visits (0 when empty): how far
+  // the worst entry stands from its home slot, plus one. Costs one pass.
+  size_t LongestProbe() const;
 
   // Forgets every entry and gives the table's memory back.
   void Clear() {

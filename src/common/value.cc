@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace velmora {
@@ -205,27 +206,30 @@ bool Value::operator==(const Value& other) const {
 }
 
 size_t ValueHash::operator()(const Value& v) const {
+  // Equal numbers hash alike across bool, int and float, as in Python; every
+  // kind goes through the seeded mixers, so crafted keys cannot share a hash.
   switch (v.kind()) {
-    case Value::Kind::kNull: return 0x9e3779b9;
+    case Value::Kind::kNull: return HashWord(0x9e3779b9);
     case Value::Kind::kBool:
     case Value::Kind::kInt:
-      if (v.IsBigInt()) return HashBytes(v.IntDecimal());
-      return std::hash<int64_t>()(v.AsInt());
+      if (v.IsBigInt()) return HashWord(HashBytes(v.IntDecimal()));
+      return HashWord(static_cast<uint64_t>(v.AsInt()));
     case Value::Kind::kFloat: {
       double d = v.AsFloat();
-      if (d == std::floor(d) && d >= -9.2e18 && d <= 9.2e18)
-        return std::hash<int64_t>()(static_cast<int64_t>(d));
-      return std::hash<double>()(d);
+      if (d == std::floor(d) && d >= -9.2e18 && d <= 9.2e18) return HashWord(static_cast<uint64_t>(static_cast<int64_t>(d)));
+      uint64_t bits;
+      std::memcpy(&bits, &d, sizeof bits);
+      return HashWord(bits ^ 0x7FF0000000000001ull);
     }
-    case Value::Kind::kBytes: return HashBytes(v.AsString()) ^ 0x5bd1e995;
-    case Value::Kind::kText: return HashBytes(v.AsString());
+    case Value::Kind::kBytes: return HashWord(HashBytes(v.AsString()) ^ 0x5bd1e99500000000ull);
+    case Value::Kind::kText: return HashWord(HashBytes(v.AsString()));
     case Value::Kind::kTuple:
     case Value::Kind::kList: {
-      size_t h = v.Items().size();
-      for (const Value& item : v.Items()) h = h * 1000003 ^ ValueHash()(item);
+      uint64_t h = HashWord(v.Items().size());
+      for (const Value& item : v.Items()) h = HashWord(h ^ ValueHash()(item));
       return h;
     }
-    case Value::Kind::kDict: return v.Dict().size();
+    case Value::Kind::kDict: return HashWord(v.Dict().size());
   }
   return 0;
 }
@@ -280,10 +284,7 @@ namespace {
 // Small dictionaries are searched in place; an index pays off only beyond this.
 constexpr size_t kIndexFrom = 8;
 
-uint32_t IndexHash(const Value& key) {
-  // Spreads ValueHash (the identity for integers) over the high bits.
-  return static_cast<uint32_t>((ValueHash()(key) * 0x9E3779B97F4A7C15ull) >> 32);
-}
+uint32_t IndexHash(const Value& key) { return static_cast<uint32_t>(ValueHash()(key) >> 32); }
 
 }  // namespace
 

@@ -36,6 +36,8 @@ struct BigInt {
   bool operator==(const BigInt&) const = default;
 };
 
+// The hash of a dictionary key: equal values (also 1, 1.0 and True) hash
+// alike; seeded per process (see HashBytes), all 64 bits mixed.
 struct ValueHash {
   size_t operator()(const Value& v) const;
 };

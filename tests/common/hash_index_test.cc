@@ -1,5 +1,7 @@
 #include "common/hash_index.h"
 
+#include "common/value.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,7 +85,33 @@ TEST(HashIndex, CollidingHashesStillFindTheRightKey) {
     }
     owner.ExpectConsistent();
     EXPECT_EQ(owner.Find("k200", 42u), std::nullopt);
+    if (spread == 0) {
+      EXPECT_EQ(owner.index.LongestProbe(), 200u);  // one run of every entry
+    }
   }
+}
+
+// Integers built to share one slot under a fixed multiplicative hash
+// (k * G >> 32 == 0 for k = j * G^-1): a hostile pickle's dictionary keys.
+// Seeded, they spread: the longest probe stays short, and every key is found
+// in a dictionary. A probe count, not a timer, shows the work is linear.
+TEST(HashIndex, CraftedIntegerKeysDoNotShareProbes) {
+  constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+  uint64_t inverse = kGolden;  // Newton's iteration for the inverse mod 2^64
+  for (int i = 0; i < 6; ++i) inverse *= 2 - kGolden * inverse;
+  ASSERT_EQ(kGolden * inverse, 1u);
+  constexpr uint32_t kKeys = 50000;
+  HashIndex index;
+  Value dict = Value::NewDict();
+  for (uint32_t j = 0; j < kKeys; ++j) {
+    const Value key = Value::Int(static_cast<int64_t>(inverse * j));
+    ASSERT_EQ(static_cast<uint64_t>(key.AsInt()) * kGolden >> 32, 0u);
+    index.Insert(static_cast<uint32_t>(ValueHash()(key) >> 32), j);
+    dict.DictSet(key, Value::Int(j));
+  }
+  EXPECT_LE(index.LongestProbe(), 64u);
+  for (uint32_t j = 0; j < kKeys; j += 997)
+    EXPECT_EQ(dict.DictGet(Value::Int(static_cast<int64_t>(inverse * j)))->AsInt(), j);
 }
 
 TEST(HashIndex, EraseShiftsLaterPositionsAndKeepsRunsReachable) {
