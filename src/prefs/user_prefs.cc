@@ -310,7 +310,15 @@ void UserPrefs::OpenRegistryKey() {
 void UserPrefs::ReadRegistry() {
   OpenRegistryKey();
   for (const std::string& name : registry_->SubKeyNames()) {
-    SetHeld(name, convert_on_read(name, registry_->ReadDefaultValue(name)));
+    // Every subkey must be a preference of this store (deprecated ones too).
+    const AllowedEntry* entry = Entry(name);
+    if (entry == nullptr) throw LookupError("Unknown preference " + name);
+    // A subkey without a default value (a write cut short after creating it)
+    // holds nothing: the preference keeps its default, and a store that read
+    // nothing else is written whole again, which repairs the subkey.
+    Value data = registry_->ReadDefaultValue(name);
+    if (data.IsNull()) continue;
+    SetHeld(name, ConvertOnRead(name, *entry, data));
     read_flag_ = true;
   }
 }
@@ -355,7 +363,11 @@ void UserPrefs::WriteRegistry(const std::vector<std::string>& value_names) {
   const std::vector<std::string>& names = value_names.empty() ? order_ : value_names;
   std::vector<Stored> stored;
   stored.reserve(names.size());
-  for (const std::string& name : names) stored.push_back(StoredForm(name));
+  // Every name and value is checked before the registry is touched.
+  for (const std::string& name : names) {
+    CheckSubKeyName(name);
+    stored.push_back(StoredForm(name));
+  }
   OpenRegistryKey();
   registry_->SetKeyDefaultValue("Last updated " + platform::LocalTimeText());
   for (size_t i = 0; i < names.size(); ++i)

@@ -101,7 +101,8 @@ class UserPrefs {
   // Builds the store and runs the whole read (defaults, read, write when
   // nothing was read). Throws Error for a malformed schema field, ParseError,
   // LookupError or ValueError from reading (see readValuesFromStorage), and
-  // platform::FileError when the file has to be written and cannot be.
+  // platform::FileError or platform::RegistryError when the storage has to be
+  // written and cannot be.
   explicit UserPrefs(const UserPrefsArgs& args = {});
   // What a store built with `args` holds (its Items()), moved out of it: for
   // a caller that wants the values read and not the store. Throws as the
@@ -154,8 +155,10 @@ class UserPrefs {
   // A locked preference is written as its text form, unconverted, as it is read.
   // Throws LookupError for a name of `order` without an allowed-values entry,
   // ValueError for a value that fails its storage converter or holds a line
-  // break its type cannot store (the storage is then unchanged), and
-  // platform::FileError when the file cannot be written.
+  // break its type cannot store, Error for a name that cannot name a registry
+  // key (the storage is then unchanged), platform::FileError when the file
+  // cannot be written, and platform::RegistryError (naming the key) when a
+  // registry call fails; subkeys written before that call keep their values.
   void store(const std::vector<std::string>& value_names = {});
   void writeValuesToStorage(const std::vector<std::string>& value_names = {});
   // Reads the storage into the store, with store on change suspended. A file
@@ -163,6 +166,10 @@ class UserPrefs {
   // "=", LookupError for a type without a read converter (unlocked), and
   // ValueError "Could not convert ..." for an invalid stored value when there
   // is no reporter or the default is invalid too; values read before stay set.
+  // From the registry: LookupError "Unknown preference <name>" for a subkey
+  // that names no preference of the store, platform::RegistryError when a key
+  // cannot be opened; a subkey without a default value is passed over (the
+  // preference keeps its default).
   void readValuesFromStorage();
   // Sets every name of allowedValues to its default, with store on change
   // suspended.
