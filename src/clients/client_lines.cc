@@ -17,10 +17,7 @@ constexpr size_t kClassCodeChars = 3;
 
 // `text` as display text, padded with spaces to `width` characters.
 std::string Padded(std::string_view text, size_t width) {
-  std::string shown = DisplayText(text);
-  size_t length = Utf8Length(shown);
-  if (length < width) shown.append(width - length, ' ');
-  return shown;
+  return PadText(DisplayText(text), width);
 }
 
 // The first `n` characters of the display text of `text`.

@@ -159,4 +159,11 @@ size_t Utf8Length(std::string_view utf8) {
   return n;
 }
 
+std::string PadText(std::string_view shown, size_t width, bool align_right) {
+  size_t length = Utf8Length(shown);
+  if (length >= width) return std::string(shown);
+  std::string blanks(width - length, ' ');
+  return align_right ? blanks + std::string(shown) : std::string(shown) + blanks;
+}
+
 }  // namespace velmora

@@ -38,5 +38,8 @@ std::string Cp1252ToUtf8(std::string_view s);
 std::string DisplayText(std::string_view s);
 // Number of characters of display text (UTF-8 code points).
 size_t Utf8Length(std::string_view utf8);
+// `shown` (display text) padded with spaces to `width` characters: on the
+// right, or on the left with `align_right`. A longer text is kept whole.
+std::string PadText(std::string_view shown, size_t width, bool align_right = false);
 
 }  // namespace velmora

@@ -33,5 +33,24 @@ TEST(Text, TrimAndCase) {
   EXPECT_EQ(Split("a|b||c", '|'), (std::vector<std::string>{"a", "b", "", "c"}));
 }
 
+TEST(Text, PadTextCountsCharactersAndKeepsLongTextWhole) {
+  struct Case {
+    const char* shown;
+    size_t width;
+    bool align_right;
+    const char* padded;
+  };
+  const Case cases[] = {
+      {"6i", 3, true, " 6i"},         {"6i", 5, false, "6i   "},
+      {"\xC3\xA9t\xC3\xA9", 4, false, "\xC3\xA9t\xC3\xA9 "},  // three characters, five bytes
+      {"14ab", 3, true, "14ab"},      {"", 2, false, "  "},
+      {"abc", 0, true, "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(PadText(c.shown, c.width, c.align_right), c.padded);
+  }
+}
+
 }  // namespace
 }  // namespace velmora

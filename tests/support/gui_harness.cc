@@ -241,21 +241,45 @@ std::string FindButton(const std::string& window, std::string_view text) {
   return "";
 }
 
-void PressButton(const std::string& window, std::string_view text) {
+namespace {
+
+// The button with text `text` in `window` when a person could press it;
+// "" (and a test failure) when there is none or it is hidden or disabled.
+std::string PressableButton(const std::string& window, std::string_view text) {
   Interp& tcl = Interp::Get();
   std::string b = FindButton(window, text);
   if (b.empty()) {
     ADD_FAILURE() << "no button \"" << text << "\" in " << window;
-    return;
+    return "";
   }
   bool themed = tcl.Call({"winfo", "class", b}) == "TButton";
   bool disabled = themed ? tcl.Call({b, "instate", "disabled"}) == "1"
                          : tcl.Call({b, "cget", "-state"}) == "disabled";
   if (tcl.Call({"winfo", "viewable", b}) != "1" || disabled) {
     ADD_FAILURE() << "button \"" << text << "\" in " << window << " cannot be pressed";
-    return;
+    return "";
   }
-  tcl.Call({b, "invoke"});
+  return b;
+}
+
+// The state bit of mouse button 1 held, which a release carries: Tk takes
+// a release without it for one of several buttons held.
+constexpr int kButton1Mask = 1 << 8;
+
+}  // namespace
+
+void PressButton(const std::string& window, std::string_view text) {
+  std::string b = PressableButton(window, text);
+  if (!b.empty()) Interp::Get().Call({b, "invoke"});
+}
+
+void ClickButton(const std::string& window, std::string_view text) {
+  std::string b = PressableButton(window, text);
+  if (b.empty()) return;
+  Interp& tcl = Interp::Get();
+  tcl.Call({"event", "generate", b, "<Enter>", "-x", 5, "-y", 5});
+  tcl.Call({"event", "generate", b, "<ButtonPress-1>", "-x", 5, "-y", 5});
+  tcl.Call({"event", "generate", b, "<ButtonRelease-1>", "-x", 5, "-y", 5, "-state", kButton1Mask});
 }
 
 void CloseWindow(const std::string& window) {

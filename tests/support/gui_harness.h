@@ -91,6 +91,10 @@ void DoubleClickLine(const std::string& listbox, int index);
 // (searching all descendants) as a click would; fails the test when there
 // is no such viewable, enabled button.
 void PressButton(const std::string& window, std::string_view text);
+// Clicks that button with the mouse: the pointer enters it, button 1 goes
+// down and comes up over it, as the X server sends them, so Tk's own class
+// bindings run its command. Fails the test as PressButton does.
+void ClickButton(const std::string& window, std::string_view text);
 // The path of the button with text `text` in `window`; "" when none.
 std::string FindButton(const std::string& window, std::string_view text);
 // Paths of all descendants of `window` whose Tk class is `tk_class`
