@@ -16,6 +16,7 @@
 #include "platform/registry.h"
 #include "prefs/user_prefs.h"
 #include "schema_builders.h"
+#include "support/host_files.h"
 #include "support/registry_backends.h"
 
 namespace velmora::prefs {
@@ -275,28 +276,50 @@ TEST_F(DeniedRegistryStore, ADeniedSetEndsTheWriteWithTheValueKeptInMemory) {
   EXPECT_EQ(registry.openKey(kKey + "\\Gain").valueQuery().first, T("4.0"));
 }
 
-TEST(RegistryOffWindows, AStoreWithoutAFileUsesTheHomeFileAndNoRegistry) {
+// A store built without a file name, with the factory the system installs.
+class StoreWithoutFileName : public velmora::testing::RegistryFixture {
+ protected:
+  void TearDown() override { Finish(); }
+  static UserPrefsArgs Args() {
+    return {.withorder = Names({"Gain"}), .withallowedValues = Dict({{"Gain", Entry("float", Value::Int(2), "Gain")}})};
+  }
+};
+
+TEST_F(StoreWithoutFileName, OnWindowsLivesInTheSystemRegistry) {
+  if (platform::SystemRegistry() == nullptr) GTEST_SKIP() << "no system registry on this host";
+  Start(RegistryBackend::kSystem, kKey);
+  if (IsSkipped()) return;
+  {
+    UserPrefs prefs(Args());
+    EXPECT_EQ(prefs.storage_name(), "registry");
+    EXPECT_EQ(prefs.registry_key_name(), kKey);
+    prefs.Set("Gain", Value::Float(3.0));
+  }
+  Registry registry(api());
+  EXPECT_EQ(registry.openKey(kKey + "\\Gain").valueQuery().first, T("3.0"));
+}
+
+TEST_F(StoreWithoutFileName, OffWindowsLivesInTheHomeFileAndNoRegistryCodeRuns) {
   if (platform::SystemRegistry() != nullptr) GTEST_SKIP() << "this host keeps such a store in its registry";
 #ifndef _WIN32
   int storages_made = 0;
-  RegistryStorageFactory previous = SetRegistryStorageFactory([&] {
+  RegistryStorageFactory previous = SetRegistryStorageFactory([&]() -> std::unique_ptr<RegistryStorage> {
     ++storages_made;
     throw Error("no registry storage off Windows");
-    return std::unique_ptr<RegistryStorage>();
   });
-  const std::filesystem::path home = std::filesystem::temp_directory_path() / ("velmora-home-" + std::to_string(::getpid()));
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("velmora-home-" + std::to_string(::getpid()));
   std::filesystem::create_directories(home);
   const char* old_home = std::getenv("HOME");
   const std::string saved = old_home ? old_home : "";
   ::setenv("HOME", home.c_str(), 1);
   {
-    UserPrefs prefs({.withorder = Names({"Gain"}),
-                     .withallowedValues = Dict({{"Gain", Entry("float", Value::Int(2), "Gain")}})});
+    UserPrefs prefs(Args());
     EXPECT_EQ(prefs.storage_name(), home.string() + "/.UserPrefs");
     EXPECT_TRUE(prefs.registry_key_name().empty());
     prefs.Set("Gain", Value::Float(3.0));
   }
-  EXPECT_TRUE(std::filesystem::exists(home / ".UserPrefs"));
+  EXPECT_THAT(velmora::testing::ReadHostFile(home / ".UserPrefs"), HasSubstr("Gain = 3.0\r\n"));
   EXPECT_EQ(storages_made, 0);
   if (old_home) ::setenv("HOME", saved.c_str(), 1);
   std::filesystem::remove_all(home);
