@@ -216,9 +216,13 @@ RegistryKey Registry::openKey(const std::string& keyName, std::uint32_t accessMo
 
 RegistryHandle Registry::openKeyWithRoot(RegistryHandle rootKey, const std::string& subKeyName,
                                          std::uint32_t /*accessMode: RegCreateKey takes none*/) {
+  return CreateKey(rootKey, subKeyName, subKeyName);
+}
+
+RegistryHandle Registry::CreateKey(RegistryHandle parent, const std::string& sub_key, const std::string& key_name) {
   RegistryHandle handle = 0;
-  const long status = api_->CreateKey(rootKey, subKeyName, handle);
-  if (status != kRegistrySuccess) Fail(subKeyName, status, "Could not open or create the registry key");
+  const long status = api_->CreateKey(parent, sub_key, handle);
+  if (status != kRegistrySuccess) Fail(key_name, status, "Could not open or create the registry key");
   return handle;
 }
 
@@ -243,9 +247,7 @@ RegistryHandle Registry::CachedOpen(const std::string& key_name, std::uint32_t m
   // parent is the cached open of the name without its last part.
   for (size_t i = open; i < parts.size(); ++i) {
     const std::string name = key_name.substr(0, ends[i + 1]);
-    RegistryHandle handle = 0;
-    const long status = api_->CreateKey(parent, std::string(parts[i]), handle);
-    if (status != kRegistrySuccess) Fail(name, status, "Could not open or create the registry key");
+    const RegistryHandle handle = CreateKey(parent, std::string(parts[i]), name);
     cache_.emplace(name + suffix, handle);
     parent = handle;
   }

@@ -215,6 +215,8 @@ class Registry {
 
  private:
   RegistryHandle CachedOpen(const std::string& key_name, std::uint32_t mode);
+  // RegCreateKey of `sub_key` under `parent`; a failure names `key_name`.
+  RegistryHandle CreateKey(RegistryHandle parent, const std::string& sub_key, const std::string& key_name);
 
   RegistryApi* api_;
   std::unordered_map<std::string, RegistryHandle> cache_;
