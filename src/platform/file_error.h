@@ -1,9 +1,11 @@
 // The platform layer's error: a file operation that failed, with the path
-// text it was given and the system's error number (0 when none applies).
+// text it was given and the system's error number (0 when none applies);
+// and the one form in which a path appears in any message.
 #pragma once
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace velmora::platform {
 
@@ -17,5 +19,12 @@ class FileError : public std::runtime_error {
   std::string path_;
   int error_number_;
 };
+
+// A path as a message shows it: a Windows path text (one that starts with a
+// drive letter and colon or with a backslash) with every "/" turned into
+// "\", since the system joins some names with "/" ("C:\Velmora\CLIENTS/x"
+// becomes "C:\Velmora\CLIENTS\x"); a host path ("/home/...") as it is. The
+// bytes are shown as DisplayText shows them. Never fails.
+std::string PathForMessage(std::string_view path);
 
 }  // namespace velmora::platform

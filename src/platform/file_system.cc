@@ -13,7 +13,7 @@ namespace internal {
 
 void Fail(const std::string& path, const char* what, int err) {
   throw FileError(path, err,
-                  std::string(what) + " " + DisplayText(path) + ": " + std::strerror(err));
+                  std::string(what) + " " + PathForMessage(path) + ": " + std::strerror(err));
 }
 
 std::string Child(const std::string& dir, const std::string& name) {

@@ -4,7 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "clients/error.h"
+#include "common/text.h"
+#include "support/cli_run.h"
+
 #include "platform/file_system.h"
+#include "platform/paths.h"
 #include "support/forwarding_file_system.h"
 #include "support/gui_harness.h"
 #include "support/temp_drives.h"
@@ -183,6 +194,142 @@ TEST_F(ToolMainTest, ProtocolDirectoryIsTheClientDirectoryAndTheClass) {
   EXPECT_TRUE(platform::Fs().IsDirectory(*pdir));
   CancelChooser();
   EXPECT_EQ(_get_client(".", edict), std::nullopt);
+}
+
+TEST_F(ToolMainTest, ClosingTheRootWindowIsRefusedWhileADialogIsUp) {
+  MakeDemo();
+  const std::string file = "Velmora/CLIENTS/abrown/SMR/lastset.14ab";
+  std::string before = drives.Read(file);
+  // Each close of the root window rings the bell and leaves the dialog up
+  // and working.
+  auto close_root_and_check = [&](const std::string& dialog) {
+    uint64_t bells = tcl().bell_count();
+    tk::testing::CloseWindow(".");
+    tcl().Update();
+    EXPECT_TRUE(tcl().WindowExists("."));
+    EXPECT_EQ(tcl().Call({"winfo", "viewable", dialog}), "1");
+    EXPECT_EQ(tcl().bell_count(), bells + 1);
+  };
+  OnNextModal([&](const std::string& w) {
+    close_root_and_check(w);
+    ChooseLine(w, "SMR  abrown ");
+  });
+  OnNextModal([&](const std::string& w) {
+    std::string cell = FindWidgets(w, "Entry").front();
+    tk::testing::FocusWindow(cell);
+    tk::testing::PressKey(cell, "End");
+    tk::testing::TypeText(cell, "5");
+    close_root_and_check(w);
+    PressButton(w, "Cancel");
+  });
+  CancelChooser();
+  EXPECT_EQ(main(".", "C:\\Velmora"), 0);
+  EXPECT_EQ(drives.Read(file), before);
+}
+
+TEST_F(ToolMainTest, ClosingTheRootWindowWithNoDialogUpEndsTheRunBeforeTheNextChooser) {
+  MakeDemo();
+  clients::Edict edict = Value::NewDict();
+  edict.DictSet(Value::Text("DATAPATH"), Value::Text("C:\\Velmora\\CLIENTS"));
+  GuardRootClose(".");
+  EXPECT_FALSE(RootCloseRequested());
+  tk::testing::CloseWindow(".");
+  EXPECT_TRUE(RootCloseRequested());
+  EXPECT_TRUE(tcl().WindowExists("."));
+  // No chooser opens (the harness also fails a test on a dialog it cannot
+  // answer).
+  int announced = tk::testing::ModalAnnouncements();
+  RunCycle(".", edict);
+  EXPECT_EQ(tk::testing::ModalAnnouncements(), announced);
+}
+
+TEST_F(ToolMainTest, AMissingClientDataFolderIsNamedWithBackslashes) {
+  MakeDemo();
+  std::filesystem::remove_all(drives.c() / "Velmora" / "CLIENTS");
+  // The demo's "Client info" names that folder too, so the start first says
+  // that a data path is invalid.
+  OnNextModal([&](const std::string& w) {
+    EXPECT_EQ(MessageText(w), "Error: Some user datapaths invalid and set to local directories");
+    PressButton(w, "OK");
+  });
+  std::string text;
+  OnNextModal([&](const std::string& w) {
+    text = MessageText(w);
+    PressButton(w, "OK");
+  });
+  EXPECT_EQ(main(".", "C:\\Velmora"), 1);
+  EXPECT_EQ(text, clients::NoDataFolderMessage("C:\\Velmora\\CLIENTS"));
+  EXPECT_NE(text.find("The client data folder C:\\Velmora\\CLIENTS does not exist."),
+            std::string::npos);
+  EXPECT_EQ(text.find('/'), std::string::npos) << text;
+  EXPECT_EQ(text.find("WORK"), std::string::npos) << text;
+}
+
+// A file system that takes its time over every client file, and, at the
+// fourth one, photographs the window that holds the grab without handling
+// any event (as the scan itself handles none).
+class SlowScanFs : public testing::ForwardingFileSystem {
+ public:
+  std::string title;
+  long dark_pixels = -1;
+  std::string png;
+  std::string ReadFile(const std::string& path) override {
+    std::string name = AsciiLower(platform::BaseName(path));
+    if (name == "client" || name == "client.") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (++clients_read_ == 4) Photograph();
+    }
+    return ForwardingFileSystem::ReadFile(path);
+  }
+
+ private:
+  void Photograph() {
+    tk::Interp& tcl = tk::Interp::Get();
+    std::vector<std::string> grabs = tcl.CallList({"grab", "current"});
+    if (grabs.empty()) return;
+    const std::string& top = grabs.front();
+    title = tcl.Call({"wm", "title", top});
+    std::string message = top + ".message";
+    if (!tcl.WindowExists(message)) return;
+    auto num = [&](const char* what, const std::string& w) {
+      return std::stoi(tcl.Call({"winfo", what, w}));
+    };
+    std::string id = tcl.Call({"winfo", "id", top});
+    const char* folder = std::getenv("VELMORA_SCREENSHOTS");
+    std::filesystem::path dir = folder != nullptr ? folder : std::filesystem::temp_directory_path();
+    std::string xwd = (dir / "busy-during-scan.xwd").string();
+    png = (dir / "busy-during-scan.png").string();
+    if (velmora::testing::RunProgram({"xwd", "-silent", "-id", id, "-out", xwd}).status != 0) return;
+    velmora::testing::RunProgram({"convert", xwd, png});
+    // The message's area; its dark pixels are the text.
+    std::string crop = std::to_string(num("width", message)) + "x" +
+                       std::to_string(num("height", message)) + "+" +
+                       std::to_string(num("rootx", message) - num("rootx", top)) + "+" +
+                       std::to_string(num("rooty", message) - num("rooty", top));
+    velmora::testing::CliRun run = velmora::testing::RunProgram(
+        {"convert", xwd, "-crop", crop, "+repage", "-colorspace", "Gray", "-threshold", "50%",
+         "-negate", "-format", "%[fx:round(mean*w*h)]", "info:"});
+    std::filesystem::remove(xwd);
+    if (run.status == 0) dark_pixels = std::stol(run.out);
+  }
+  int clients_read_ = 0;
+};
+
+TEST_F(ToolMainTest, TheBusyWindowShowsItsMessageWhileTheScanRuns) {
+  if (!velmora::testing::OnPath("xwd") || !velmora::testing::OnPath("convert"))
+    GTEST_SKIP() << "xwd or convert is not installed";
+  MakeDemo();
+  ASSERT_TRUE(drives.Read("Velmora/CLIENTS/Clients.index").empty());
+  SlowScanFs slow;
+  platform::ScopedFileSystem use(slow);
+  CancelChooser();
+  EXPECT_EQ(main(std::nullopt, "C:\\Velmora"), 0);
+  EXPECT_EQ(slow.title, "Busy...");
+  // The window has the root window's size, the message its 32-point text:
+  // thousands of dark pixels, where a blank window has none.
+  EXPECT_EQ(tcl().Call({"wm", "geometry", "."}).substr(0, 7), "800x600");
+  EXPECT_GT(slow.dark_pixels, 2000) << slow.png;
+  std::cout << "screenshot: " << slow.png << "\n";
 }
 
 // Screenshots of the grid (four and eight traces) and of the chooser on the

@@ -4,6 +4,7 @@
 #include "clients/gui/busy_box.h"
 #include "clients/gui/internal/chooser_dialog.h"
 #include "clients/masking.h"
+#include "platform/file_error.h"
 
 namespace velmora::clients {
 
@@ -20,14 +21,21 @@ std::optional<ConfigDict> SelectArchiveClient(const std::string& root, int /*pro
     clients = ArchiveClientLines(localedict(), mode);
   }
   // The dialog.
-  std::vector<std::string> texts;
+  std::vector<std::string> texts, names;
   texts.reserve(clients.size());
-  for (const ArchiveClient& c : clients) texts.push_back(c.text);
+  names.reserve(clients.size());
+  for (const ArchiveClient& c : clients) {
+    texts.push_back(c.text);
+    names.push_back(c.clientid);
+  }
   std::optional<int> chosen = internal::ChooseLine({.root = root,
                                                     .title = "Select client",
                                                     .lines = std::move(texts),
                                                     .font = internal::FixedFont(localedict()),
-                                                    .preselect = std::nullopt});
+                                                    .preselect = std::nullopt,
+                                                    .names = std::move(names),
+                                                    .empty_hint = "No client archives in the folder " +
+                                                                  platform::PathForMessage(EdictText(localedict(), "ARCHIVES").value_or("")) + "."});
   // The chosen client's code name, alone in a new dictionary.
   if (!chosen) return std::nullopt;
   ConfigDict result;

@@ -1,5 +1,9 @@
 #include "clients/gui/busy_box.h"
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "tk/font.h"
 #include "tk/interp.h"
 
@@ -9,6 +13,30 @@ namespace {
 
 constexpr int kDefaultMaxWidth = 800;  // when the root window carries no maxw
 constexpr int kNoWrapAspect = 100000;  // 1000:1, see the small form
+// How long the window may take to be exposed (a window manager maps it in
+// its own time); a deadline, not a delay.
+constexpr auto kExposeDeadline = std::chrono::seconds(2);
+
+// A flag that turns true once `widget` has been exposed (set up before the
+// window is mapped, or the first Expose would be missed).
+std::shared_ptr<bool> WatchExpose(const std::string& widget) {
+  auto exposed = std::make_shared<bool>(false);
+  tk::Bind(widget, "<Expose>", [exposed](const tk::Interp::Args&) { *exposed = true; });
+  return exposed;
+}
+
+// Handles events until `exposed` turns true, then draws. Being viewable is
+// not enough: under a window manager the Expose event that makes Tk draw
+// the message can come after every pending event has been handled, and the
+// scan that follows handles none, which left a blank window for its length.
+void WaitUntilDrawn(const std::string& widget, const std::shared_ptr<bool>& exposed) {
+  tk::Interp& tcl = tk::Interp::Get();
+  auto deadline = std::chrono::steady_clock::now() + kExposeDeadline;
+  while (!*exposed && tcl.WindowExists(widget) && std::chrono::steady_clock::now() < deadline) {
+    if (!tcl.DoOneEvent(false)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  tcl.Update();  // the redraw the Expose asked for
+}
 
 }  // namespace
 
@@ -61,6 +89,7 @@ BusyBox::BusyBox(const std::string& root, const std::string& text, std::function
     tcl.Call({"pack", but_, "-side", "bottom"});
   }
   tcl.Call({"pack", message_, "-padx", 100, "-pady", 100, "-expand", 1, "-fill", "x"});
+  std::shared_ptr<bool> exposed = WatchExpose(message_);
 
   // The close request: the abort action, or closing the window.
   std::string path = top();
@@ -74,10 +103,10 @@ BusyBox::BusyBox(const std::string& root, const std::string& text, std::function
       top());
   tcl.Call({"wm", "protocol", top(), "WM_DELETE_WINDOW", on_close});
 
-  // The grab needs a viewable window; then everything pending is drawn
-  // before the caller's work begins.
+  // The grab needs a viewable window; then the message is drawn before the
+  // caller's work begins, which handles no events until it ends.
   if (tk::WaitViewable(top())) grab_ = std::make_unique<tk::GrabGuard>(top());
-  tcl.Update();
+  WaitUntilDrawn(message_, exposed);
 }
 
 BusyBox::~BusyBox() {

@@ -6,6 +6,7 @@
 #include "clients/gui/internal/chooser_dialog.h"
 #include "clients/masking.h"
 #include "platform/file_error.h"
+#include "platform/file_system.h"
 
 namespace velmora::clients {
 
@@ -42,6 +43,13 @@ void BackFillGuid(const std::string& clientid, const Edict& edict) {
   }
 }
 
+// The line shown in place of an empty list: the folder that was looked in.
+std::string EmptyListHint(const std::string& base, bool scanned, int protoflag) {
+  std::string folder = platform::PathForMessage(base.substr(0, base.find_last_not_of("\\/") + 1));
+  std::string what = protoflag ? "No clients with a protocol class in use" : "No clients";
+  return what + (scanned ? " in the folder " : " in the client data folder ") + folder + ".";
+}
+
 }  // namespace
 
 std::optional<ConfigDict> SelectClient(const std::string& root, int protoflag, const Edict& edict,
@@ -54,19 +62,30 @@ std::optional<ConfigDict> SelectClient(const std::string& root, int protoflag, c
   if (!edict.IsNull()) SetEdict(edict);
   const Edict& env = edict.IsNull() ? localedict() : edict;
   const std::string mode = SettingsMode(localedict(), kListModeSetting);
+  // A data folder that is not there cannot be listed, nor can its index be
+  // built: the person is told which folder is missing.
+  if (!pathn && !platform::Fs().IsDirectory(DataPath(localedict())))
+    throw Error(NoDataFolderMessage(DataPath(localedict())));
   // The list lines, from the index or a scan under the busy window.
   std::vector<ClientLine> lines = MakeClientLines(TkBusyFactory(root), protoflag, pathn, shamselect);
   const std::string base = pathn ? pathn->substr(0, pathn->size() - 1) : DataPath(localedict()) + "\\";
   // The dialog, with the previous choice preselected.
-  std::vector<std::string> texts;
+  std::vector<std::string> texts, names;
   texts.reserve(lines.size());
-  for (const ClientLine& line : lines) texts.push_back(line.text);
+  names.reserve(lines.size());
+  for (const ClientLine& line : lines) {
+    texts.push_back(line.text);
+    names.push_back(line.id);
+  }
   std::optional<int> chosen = internal::ChooseLine({.root = root,
                                                     .title = title,
                                                     .lines = std::move(texts),
                                                     .font = internal::FixedFont(env),
                                                     .preselect = Preselection(lines, prevclient,
-                                                                              prevproto, mode)});
+                                                                              prevproto, mode),
+                                                    .names = std::move(names),
+                                                    .empty_hint = EmptyListHint(base, pathn.has_value(), protoflag),
+                                                    });
   // Nothing chosen: nothing returned.
   if (!chosen) return std::nullopt;
   // The chosen client's file, read; a code name that could leave the

@@ -75,7 +75,7 @@ void SetHostDosAttributes(const std::string& path_text, const std::string& host,
   int len = std::snprintf(text, sizeof text, "0x%x", attributes & ~kAttributeDirectory);
   if (::setxattr(host.c_str(), kDosAttribName, text, static_cast<size_t>(len), 0) != 0)
     throw FileError(path_text, errno,
-                    "Cannot set attributes of " + path_text + ": " + std::strerror(errno));
+                    "Cannot set attributes of " + PathForMessage(path_text) + ": " + std::strerror(errno));
 }
 
 }  // namespace velmora::platform

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "clients/error.h"
 #include "clients/gui/chooser.h"
 #include "common/text.h"
 #include "inistore/ini.h"
@@ -21,6 +22,8 @@ constexpr std::string_view kLastLayoutFile = "lastlayout.ini";
 constexpr std::string_view kLayoutKey = "layout.layout";
 // Width at which message texts wrap, in pixels.
 constexpr int kMessageWrap = 480;
+
+bool root_close_requested = false;
 
 // A quiet end still leaves a line for whoever reads the program's output.
 void Note(const std::string& text) { std::cerr << "velmora-lastset: " << text << "\n"; }
@@ -86,6 +89,29 @@ bool EditProtocolDirectory(const std::string& root, const std::string& pdir) {
 
 }  // namespace
 
+void GuardRootClose(const std::string& root) {
+  root_close_requested = false;
+  tk::Interp& tcl = tk::Interp::Get();
+  std::string on_close = tcl.CreateFunction(
+      "rootclose",
+      [](const tk::Interp::Args&) {
+        tk::Interp& tcl = tk::Interp::Get();
+        std::vector<std::string> holders = tcl.CallList({"grab", "current"});
+        if (holders.empty()) {
+          root_close_requested = true;
+          return std::string();
+        }
+        tcl.Bell(holders.front());
+        tcl.Call({"raise", holders.front()});
+        tcl.Call({"focus", "-force", holders.front()});
+        return std::string();
+      },
+      root);
+  tcl.Call({"wm", "protocol", root, "WM_DELETE_WINDOW", on_close});
+}
+
+bool RootCloseRequested() { return root_close_requested; }
+
 void ShowMessage(const std::string& root, const std::string& text) {
   tk::MessageDialog dialog({.dialog = {.title = std::string(kMessageTitle),
                                        .buttons = {"OK"},
@@ -107,8 +133,9 @@ std::optional<std::string> _get_client(const std::string& root, const clients::E
 }
 
 void RunCycle(const std::string& root, const clients::Edict& edict) {
-  while (std::optional<std::string> pdir = _get_client(root, edict)) {
-    if (!EditProtocolDirectory(root, *pdir)) break;
+  while (!root_close_requested) {
+    std::optional<std::string> pdir = _get_client(root, edict);
+    if (!pdir || root_close_requested || !EditProtocolDirectory(root, *pdir)) break;
   }
 }
 
@@ -117,14 +144,19 @@ int main(const std::optional<std::string>& rooty, std::string_view progpath) {
   tk::Interp& tcl = tk::Interp::Get();
   if (!rooty) {
     tcl.SetRootSize(kMaxW, kMaxH);
-    // The root window has no content; its title says whose it is.
+    // The root window has no content; its title says whose it is, and its
+    // size is the size values' (the busy window opens at the root's size
+    // and place, and an empty Tk window is only 200 by 200).
     tcl.Call({"wm", "title", root, kMessageTitle});
+    tcl.Call({"wm", "geometry", root,
+              std::to_string(kMaxW) + "x" + std::to_string(kMaxH) + "+0+0"});
     // Mapped now, before the first dialog: Tk would map it at its first idle
     // moment, over a dialog already shown when no window manager keeps
     // dialogs above their master.
     tcl.Call({"update", "idletasks"});
   }
   prefs::UseConfigurationErrorBox();
+  GuardRootClose(root);
 
   clients::Edict edict;
   std::string why;
@@ -146,6 +178,9 @@ int main(const std::optional<std::string>& rooty, std::string_view progpath) {
     RunCycle(root, edict);
   } catch (const tk::Error&) {
     throw;  // the display itself failed: no message can be shown
+  } catch (const clients::Error& e) {
+    ShowMessage(root, e.what());  // says what is wrong and what to do
+    return 1;
   } catch (const std::exception& e) {
     ShowMessage(root, std::string("The settings editor stops after an error:\n") + e.what());
     return 1;

@@ -26,8 +26,9 @@ inline constexpr std::string_view kMessageTitle = "Velmora settings editor";
 // Throws what SelectClient throws.
 std::optional<std::string> _get_client(const std::string& root, const clients::Edict& edict);
 
-// The cycle over `edict` until no client is chosen or a protocol directory's
-// "lastlayout.ini" or lastset file cannot be read (both quiet ends). A
+// The cycle over `edict` until no client is chosen, a protocol directory's
+// "lastlayout.ini" or lastset file cannot be read (both quiet ends), or
+// the root window's close control asked it to end. A
 // lastset file whose lists the grid cannot show, and a write-back that
 // fails, are each reported in one message naming the file; the chooser then
 // opens again.
@@ -35,12 +36,25 @@ void RunCycle(const std::string& root, const clients::Edict& edict);
 
 // Runs the tool: the root window `rooty` (its size values set by the
 // caller), or, without one, the process's root window given maxw 800 and
-// maxh 600; the environment dictionary of C:\Velmora; then the cycle.
+// maxh 600 and that size (the busy window takes the root's size and place);
+// the environment dictionary of C:\Velmora; then the cycle.
 // Returns the exit status: 0 when the cycle ends, 1 when the tool cannot
 // start (the preference schema missing or undecodable, or preferences that
-// cannot be read), after one message saying why.
+// cannot be read) or stops on an error (the client data folder missing),
+// after one message saying why.
 int main(const std::optional<std::string>& rooty = std::nullopt,
          std::string_view progpath = "C:\\Velmora");
+
+// Sets up the close control of the root window `root` for the whole run.
+// While a modal dialog or the busy window holds the input, closing the root
+// window is refused with the bell and that window comes to the front, as
+// Windows refuses to close the owner of a modal dialog: nothing the person
+// has not confirmed is lost, and the program goes on. With no such window
+// up, the close asks the cycle to end before it shows the chooser again
+// (RootCloseRequested), so the program exits with status 0.
+void GuardRootClose(const std::string& root);
+// True once the root window's close control asked the program to end.
+bool RootCloseRequested();
 
 // Shows `text` in a modal message dialog over `root` with a single "OK"
 // button and waits until it is dismissed (the button or the close control).

@@ -1,7 +1,9 @@
 // The list dialog that both client choosers show: a title, "OK" and
 // "Cancel", the lines in an 80-character scrolled list in the fixed font,
 // double click as "OK", placed at "=<maxw>x<maxh - 90>+0+25", transient to
-// the root window and frozen there.
+// the root window and frozen there. The list has the keyboard: a typed
+// letter or digit selects the next line whose code name starts with it,
+// Return on a selected line acts as "OK"; an empty list shows a hint.
 #pragma once
 
 #include <optional>
@@ -21,6 +23,10 @@ struct ChooserSpec {
   std::vector<std::string> lines;
   std::string font;   // a Tk font description
   std::optional<int> preselect;  // line selected (and shown) at the start
+  // The code name of each line (for typing a first letter); may be empty.
+  std::vector<std::string> names{};
+  // Shown in the list's place when there are no lines.
+  std::string empty_hint{};
 };
 
 // The Tk font description of edict's FIXFONT: a (family, size, styles...)
