@@ -32,6 +32,8 @@ inline std::string_view Trim(std::string_view s) {
 std::vector<std::string> Split(std::string_view s, char sep);
 
 bool IsValidUtf8(std::string_view s);
+// Appends code point `cp` (not a surrogate, at most U+10FFFF) as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
 std::string Cp1252ToUtf8(std::string_view s);
 // Text to show for file bytes: `s` itself when valid UTF-8, else its
 // Windows-1252 reading. Never fails.
