@@ -33,6 +33,9 @@ void PrintJson(const OrderedJson& json);
 void ExpectArgs(const Args& args, size_t min, size_t max);
 // The subcommands' table (main.cc).
 const std::vector<Subcommand>& Subcommands();
+// The ConfigDict JSON in the file `path`. Throws std::runtime_error naming
+// the file when it cannot be read or is not an object of strings.
+ConfigDict ReadDictJson(const std::string& path);
 
 // Subcommands, one function each, grouped by module in their own files.
 int RunNumber(const Args& args);
@@ -54,5 +57,9 @@ int RunFontPrint(const Args& args);
 int RunPrefsDict(const Args& args);
 int RunEnv(const Args& args);
 int RunDemo(const Args& args);
+int RunLayoutsList(const Args& args);
+int RunLayoutsCode(const Args& args);
+int RunLayoutsTitle(const Args& args);
+int RunLayoutsButtons(const Args& args);
 
 }  // namespace velmora::cli

@@ -38,21 +38,6 @@ WriteArgs ParseWriteArgs(const Args& args, bool allow_old) {
   return out;
 }
 
-ConfigDict ReadDictJson(const std::string& path) {
-  std::string text = platform::Fs().ReadFile(path);
-  OrderedJson json;
-  try {
-    json = OrderedJson::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    throw std::runtime_error(path + ": not JSON: " + e.what());
-  }
-  try {
-    return JsonToConfigDict(json);
-  } catch (const std::invalid_argument& e) {
-    throw std::runtime_error(path + ": " + e.what());
-  }
-}
-
 // Standard output as the writer's stream: bytes go out unchanged.
 class StdoutFile : public platform::WritableFile {
  public:
@@ -73,6 +58,21 @@ class StdoutFile : public platform::WritableFile {
 };
 
 }  // namespace
+
+ConfigDict ReadDictJson(const std::string& path) {
+  std::string text = platform::Fs().ReadFile(path);
+  OrderedJson json;
+  try {
+    json = OrderedJson::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    throw std::runtime_error(path + ": not JSON: " + e.what());
+  }
+  try {
+    return JsonToConfigDict(json);
+  } catch (const std::invalid_argument& e) {
+    throw std::runtime_error(path + ": " + e.what());
+  }
+}
 
 int RunIniRead(const Args& args) {
   ExpectArgs(args, 1, 1);

@@ -1,8 +1,11 @@
 // velmora-data: the command-line face of the shared modules.
+#include <cstdio>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "cli/cli.h"
+#include "common/text.h"
 #include "platform/system.h"
 
 namespace velmora::cli {
@@ -27,6 +30,10 @@ const std::vector<Subcommand>& Subcommands() {
       {{"font", "print"}, "VALUE.json", "the font literal of a value given as value JSON", RunFontPrint},
       {{"prefs", "dict"}, "SCHEMA PREFDIR [--deffilebase DIR] [--allowextra] [--no-bridge] [--mergeold N]", "PrefsDict: the settings dictionary of a schema (value JSON)", RunPrefsDict},
       {{"env"}, "[PROGPATH]", "ReadSomeEnvSettings: the settings editor's environment dictionary (default C:\\Velmora)", RunEnv},
+      {{"layouts", "list"}, "[--ldict FILE]", "layout_list, one entry per line, then --, then stagefile_list (after MakeLayoutLists of the JSON object in FILE, code to description, when given)", RunLayoutsList},
+      {{"layouts", "code"}, "POS [--ldict FILE]", "GetLayoutCode: the code at position POS (from 0; negative from the end), or every code for ALL", RunLayoutsCode},
+      {{"layouts", "title"}, "CODE [--entire] [--ldict FILE]", "GetLayoutTitle: the title of a layout code (5??? when unknown)", RunLayoutsTitle},
+      {{"layouts", "buttons"}, "PROGPATH PCODE [--ldict FILE]", "the layout choice's button texts for class PCODE of the installation at PROGPATH; none: and the code returned when no layout is installed", RunLayoutsButtons},
       {{"demo"}, "ROOT", "create the demo installation in ROOT (standing for C:\\Velmora); ROOT must be empty or new", RunDemo},
   };
   return kTable;
@@ -55,6 +62,58 @@ void PrintUsage(std::ostream& out) {
   out << "\nEach subcommand takes --help. Errors go to stderr; exit 1 on failure, 2 on misuse.\n";
 }
 
+// A group's usage: its subcommands ("velmora-data clients --help").
+void PrintGroupUsage(std::ostream& out, const std::string& group) {
+  out << "Usage: velmora-data " << group << " SUBCOMMAND [ARGS...]\n";
+  for (const auto& s : Subcommands())
+    if (s.words.size() > 1 && s.words[0] == group) out << "  " << UsageLine(s) << "\n      " << s.about << "\n";
+  out << "\nEach subcommand takes --help.\n";
+}
+
+// Whether `word` is the first word of subcommands of two or more words.
+bool IsGroup(const std::string& word) {
+  for (const auto& s : Subcommands())
+    if (s.words.size() > 1 && s.words[0] == word) return true;
+  return false;
+}
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// A message as one terminal line: bytes that are not printable text
+// (control characters, C1 controls, bytes that are not UTF-8) as \xNN, so
+// a garbage file quoted in a message cannot drive the terminal.
+std::string TerminalText(const std::string& text) {
+  std::string out;
+  size_t i = 0;
+  auto escape = [&out](unsigned char c) {
+    char buf[5];
+    std::snprintf(buf, sizeof buf, "\\x%02x", c);
+    out += buf;
+  };
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 1) {
+      if (c < 0x20 || c == 0x7F) escape(c);
+      else out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    std::string_view sequence = length == 0 || i + length > text.size()
+                                    ? std::string_view()
+                                    : std::string_view(text).substr(i, length);
+    bool c1_control = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    if (sequence.empty() || !IsValidUtf8(sequence) || c1_control) {
+      escape(c);
+      ++i;
+      continue;
+    }
+    out += sequence;
+    i += length;
+  }
+  return out;
+}
+
 // The subcommand whose words start `args`, longest first.
 const Subcommand* Find(const Args& args) {
   const Subcommand* best = nullptr;
@@ -78,19 +137,31 @@ int main(int argc, char** argv) {
     PrintUsage(std::cerr);
     return 2;
   }
-  if (args[0] == "--help" || args[0] == "-h") {
+  if (IsHelp(args[0])) {
     PrintUsage(std::cout);
     return 0;
   }
   const Subcommand* sub = Find(args);
+  if (sub == nullptr && IsGroup(args[0])) {
+    // A group alone or with --help: its usage; with another word: that word
+    // is no subcommand of the group.
+    if (args.size() > 1 && IsHelp(args[1])) {
+      PrintGroupUsage(std::cout, args[0]);
+      return 0;
+    }
+    if (args.size() == 1) std::cerr << "velmora-data: " << args[0] << ": missing subcommand\n";
+    else std::cerr << "velmora-data: unknown subcommand \"" << TerminalText(args[0] + " " + args[1]) << "\"\n";
+    PrintGroupUsage(std::cerr, args[0]);
+    return 2;
+  }
   if (sub == nullptr) {
-    std::cerr << "velmora-data: unknown subcommand\n";
+    std::cerr << "velmora-data: unknown subcommand \"" << TerminalText(args[0]) << "\"\n";
     PrintUsage(std::cerr);
     return 2;
   }
   Args rest(args.begin() + static_cast<std::ptrdiff_t>(sub->words.size()), args.end());
   for (const auto& a : rest) {
-    if (a == "--help" || a == "-h") {
+    if (IsHelp(a)) {
       std::cout << "Usage: " << UsageLine(*sub) << "\n" << sub->about << "\n";
       return 0;
     }
@@ -98,13 +169,13 @@ int main(int argc, char** argv) {
   try {
     return sub->run(rest);
   } catch (const UsageError& e) {
-    std::cerr << "velmora-data: " << e.what() << "\nUsage: " << UsageLine(*sub) << "\n";
+    std::cerr << "velmora-data: " << TerminalText(e.what()) << "\nUsage: " << UsageLine(*sub) << "\n";
     return 2;
   } catch (const std::exception& e) {
     std::string message = e.what();
     for (size_t pos; (pos = message.find('\n')) != std::string::npos;)
       message.replace(pos, 1, " / ");
-    std::cerr << "velmora-data: " << message << "\n";
+    std::cerr << "velmora-data: " << TerminalText(message) << "\n";
     return 1;
   }
 }
