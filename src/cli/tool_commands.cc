@@ -25,8 +25,11 @@ int RunEnv(const Args& args) {
   std::string why;
   clients::Edict edict =
       tool::ReadSomeEnvSettings(progpath, {.show_message = PrintMessage, .why_no_settings = &why});
+  // Said in this command's words: there is no usable installation there.
   if (edict.DictGet(Value::Text("SETTINGS")) == nullptr)
-    throw std::runtime_error(tool::MissingSettingsMessage(progpath, why));
+    throw std::runtime_error("no installation at " + progpath + ": the preference schema " +
+                             tool::SchemaDirectory(progpath) + std::string(tool::kPrefSchemaFile) +
+                             " is missing or cannot be decoded (" + why + ")");
   OrderedJson out = OrderedJson::object();
   for (const auto& [key, value] : edict.Dict().items()) {
     const std::string& name = key.AsString();

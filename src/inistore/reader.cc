@@ -430,7 +430,7 @@ NoFileNameError::NoFileNameError()
 ConfigDict LoadConfig(const std::string& singlefilename, const ConfigDict& config) {
   platform::FileSystem& fs = platform::Fs();
   if (!fs.CanRead(singlefilename))
-    throw IoError(singlefilename, "no config file: " + singlefilename);
+    throw IoError(singlefilename, "no config file: " + platform::PathForMessage(singlefilename));
   std::string text;
   if (!fs.IsDirectory(singlefilename)) {
     try {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "support/cli_run.h"
+#include "support/host_env.h"
 #include "support/temp_drives.h"
 
 namespace velmora::tool {
@@ -42,11 +44,11 @@ class PrivateDisplay {
     if (number.empty()) return;
     const char* old = std::getenv("DISPLAY");
     if (old != nullptr) old_display_ = old;
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    testing::SetEnv("DISPLAY", ":" + number);
     ready_ = true;
   }
   ~PrivateDisplay() {
-    if (!old_display_.empty()) ::setenv("DISPLAY", old_display_.c_str(), 1);
+    if (!old_display_.empty()) testing::SetEnv("DISPLAY", old_display_);
   }
   bool ready() const { return ready_; }
 
@@ -57,6 +59,10 @@ class PrivateDisplay {
 };
 
 TEST(EndToEndTest, DemoInstallationChooseEditConfirmThenCancel) {
+#ifdef _WIN32
+  GTEST_SKIP() << "xdotool and Xvfb drive X windows from Linux; the Windows build's run is checked by "
+                  "scripts/test-windows.sh";
+#endif
   if (!testing::OnPath("xdotool") || !testing::OnPath("xwininfo"))
     GTEST_SKIP() << "xdotool or xwininfo is not installed";
   PrivateDisplay display;
@@ -143,6 +149,53 @@ TEST(VelmoraDataToolTest, EnvAndDemo) {
   EXPECT_NE(run.out.find("\"DATAPATH\":\"C:\\\\Velmora\\\\CLIENTS\""), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\"FIXFONT\":\"('Lucida Console', 11)\""), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\"HipSelect\",\"First\""), std::string::npos) << run.out;
+}
+
+// True when `text` holds a byte a terminal would act on or could not show:
+// a control character, or a byte that is not part of valid UTF-8.
+bool HasRawBytes(const std::string& text) {
+  for (unsigned char c : text)
+    if ((c < 0x20 && c != '\n') || c == 0x7F) return true;
+  return !IsValidUtf8(text);
+}
+
+TEST(VelmoraDataToolTest, GroupHelpUnknownWordsAndErrorsThatQuoteBytes) {
+  velmora::testing::TempDrives drives;
+  drives.Write("garbage.ini", std::string("garbage \x1b[31m\x01\xff line\r\n"));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out_has;  // in stdout
+    std::string err_has;  // in stderr
+  };
+  const Case cases[] = {
+      {"clients group help", {"clients", "--help"}, 0, "velmora-data clients scan DATADIR", ""},
+      {"ini group help", {"ini", "-h"}, 0, "velmora-data ini replace DICT.json FILE", ""},
+      {"guid group help", {"guid", "--help"}, 0, "velmora-data guid expand TEXT", ""},
+      {"group alone", {"guid"}, 2, "", "velmora-data: guid: missing subcommand"},
+      {"unknown word of a group", {"clients", "rescan"}, 2, "",
+       "velmora-data: unknown subcommand \"clients rescan\""},
+      {"unknown subcommand", {"frobnicate"}, 2, "", "velmora-data: unknown subcommand \"frobnicate\""},
+      {"a subcommand's own help", {"clients", "scan", "--help"}, 0, "Usage: velmora-data clients scan", ""},
+      {"garbage file content", {"ini", "read", "C:\\garbage.ini"}, 1, "", "\\x1b[31m\\x01"},
+      {"control bytes in a path", {"ini", "read", "C:\\no\x1b]0;title\x07.ini"}, 1, "", "\\x1b]0;title\\x07"},
+      {"a path with a forward slash", {"ini", "read", "C:\\none/x.ini"}, 1, "", "C:\\none\\x.ini"},
+      {"env without an installation", {"env"}, 1, "",
+       "velmora-data: no installation at C:\\Velmora: the preference schema "
+       "C:\\Velmora\\BIN\\SETTINGS\\prefdict.pkl is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliRun run = testing::RunVelmoraData(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.out.find(c.out_has), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(c.err_has), std::string::npos) << run.err;
+    EXPECT_FALSE(HasRawBytes(run.err)) << run.err;
+    if (c.args[0] == "env") {
+      EXPECT_EQ(run.err.find("settings editor"), std::string::npos) << run.err;
+    }
+  }
 }
 
 }  // namespace
