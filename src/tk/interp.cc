@@ -3,6 +3,7 @@
 #include <tcl.h>
 #include <tk.h>
 
+#include <cstdlib>
 #include <utility>
 
 #include "common/text.h"
@@ -169,6 +170,27 @@ Tcl_Obj* Word::NewObj() const {
   return NewTextObj(text_);
 }
 
+#ifdef _WIN32
+// The Windows programs ship with Tcl's script library in lib\tcl8.6 beside
+// them, so that their folder alone is enough to run them; Tcl by itself
+// looks one folder up. $TCL_LIBRARY, when set, still decides.
+static void UseLibraryBesideProgram(Tcl_Interp* interp) {
+  if (const char* set = std::getenv("TCL_LIBRARY"); set != nullptr && *set != '\0') return;
+  const char* program = Tcl_GetNameOfExecutable();
+  std::string library = program != nullptr ? program : "";
+  const size_t slash = library.find_last_of("/\\");
+  if (slash == std::string::npos) return;
+  library.resize(slash);
+  library += "/lib/tcl" TCL_VERSION;
+  Tcl_Obj* init = Tcl_NewStringObj((library + "/init.tcl").c_str(), -1);
+  Tcl_IncrRefCount(init);
+  const bool present = Tcl_FSAccess(init, 0) == 0;
+  Tcl_DecrRefCount(init);
+  if (present)
+    Tcl_SetVar2Ex(interp, "tcl_library", nullptr, Tcl_NewStringObj(library.c_str(), -1), TCL_GLOBAL_ONLY);
+}
+#endif
+
 Interp& Interp::Get() {
   std::unique_ptr<Interp>& instance = Instance();
   if (!instance) instance.reset(new Interp());
@@ -181,6 +203,9 @@ Interp::Interp() {
   static bool found = false;
   if (!found) Tcl_FindExecutable(nullptr), found = true;
   interp_ = Tcl_CreateInterp();
+#ifdef _WIN32
+  UseLibraryBesideProgram(interp_);
+#endif
   if (Tcl_Init(interp_) != TCL_OK || Tk_Init(interp_) != TCL_OK) {
     std::string message = Tcl_GetStringResult(interp_);
     Tcl_DeleteInterp(interp_);

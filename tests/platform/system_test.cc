@@ -7,6 +7,7 @@
 
 #include "platform/file_system.h"
 #include "platform/fixed_services.h"
+#include "support/host_env.h"
 
 namespace velmora::platform {
 namespace {
@@ -20,14 +21,14 @@ TEST(System, GuidInRegistryFormUpperCase) {
 }
 
 TEST(System, LocalTimeTextIsEnglishWithSpacePaddedDay) {
-  ::setenv("TZ", "UTC", 1);
+  testing::SetEnv("TZ", "UTC");
   ::tzset();
   EXPECT_EQ(LocalTimeText(0), "Thu Jan  1 00:00:00 1970");
   EXPECT_EQ(LocalTimeText(1797414060), "Wed Dec 16 09:41:00 2026");
 }
 
 TEST(System, GuidAndTimeNowComeFromTheFileSystemInUse) {
-  ::setenv("TZ", "UTC", 1);
+  testing::SetEnv("TZ", "UTC");
   ::tzset();
   testing::FixedServices fixed;
   fixed.now = 1797414060;

@@ -544,10 +544,13 @@ TEST_F(PrefsFile, InvalidPasswordTakesTheReportPath) {
 }
 
 TEST(PrefsHome, StoreWithoutFileUsesTheHomeFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows the preference stores live in the registry, not in a home file";
+#endif
   velmora::testing::TempDrives drives;
   const char* old_home = std::getenv("HOME");
   std::string saved = old_home ? old_home : "";
-  ::setenv("HOME", drives.root().c_str(), 1);
+  velmora::testing::SetEnv("HOME", drives.root().string());
   {
     UserPrefs prefs({.withorder = Names({"A"}),
                      .withallowedValues = Dict({{"A", Entry("string", T("x"), "A")}})});
@@ -555,10 +558,10 @@ TEST(PrefsHome, StoreWithoutFileUsesTheHomeFile) {
     EXPECT_TRUE(std::filesystem::exists(drives.root() / ".UserPrefs"));
     DevicePrefs device({});
     EXPECT_EQ(device.storage_name(), drives.root().string() + "/.DevicePrefs");
-    ::unsetenv("HOME");
+    velmora::testing::UnsetEnv("HOME");
     EXPECT_THROW(UserPrefs(UserPrefsArgs{}), Error);
   }
-  if (old_home) ::setenv("HOME", saved.c_str(), 1);
+  if (old_home) velmora::testing::SetEnv("HOME", saved);
 }
 
 // A registry held in memory, shared by every storage the factory makes.

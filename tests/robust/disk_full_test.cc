@@ -5,9 +5,11 @@
 // once space is freed, the same save succeeds.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -32,6 +34,9 @@ namespace fs = std::filesystem;
 class DiskFull : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "a full disk is made from a small Linux tmpfs, which Windows lacks";
+#else
     if (::geteuid() != 0) GTEST_SKIP() << "not run as root: no tmpfs can be mounted for a full disk";
     std::string tmpl = (fs::temp_directory_path() / "velmora-full-XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
@@ -42,11 +47,14 @@ class DiskFull : public ::testing::Test {
       mount_point_.clear();
       GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << why << "): no full disk to test on";
     }
+#endif
   }
 
   void TearDown() override {
     if (mount_point_.empty()) return;
+#ifndef _WIN32
     ::umount2(mount_point_.c_str(), MNT_DETACH);
+#endif
     std::error_code ec;
     fs::remove(mount_point_, ec);
   }

@@ -11,11 +11,15 @@
 //   std::string number = display.ReadLine();
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -30,7 +34,9 @@
 
 #include "support/host_files.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace velmora::testing {
 
@@ -39,6 +45,8 @@ struct CliRun {
   std::string out;
   std::string err;
 };
+
+#ifndef _WIN32
 
 // argv as posix_spawn wants it; the strings must outlive the result.
 inline std::vector<char*> SpawnArgv(const std::vector<std::string>& argv) {
@@ -70,10 +78,9 @@ inline bool OnPath(const std::string& name) {
 // posix_spawn, unlike fork, is safe in a test process that runs threads (Tk's).
 inline CliRun RunProgram(const std::vector<std::string>& argv) {
   std::vector<char*> args = SpawnArgv(argv);
-  std::string dir = (std::filesystem::temp_directory_path() / "velmora-run-XXXXXX").string();
-  if (::mkdtemp(dir.data()) == nullptr) throw std::runtime_error("no temporary folder");
-  const std::filesystem::path out = std::filesystem::path(dir) / "out";
-  const std::filesystem::path err = std::filesystem::path(dir) / "err";
+  const std::filesystem::path dir = MakeTempFolder("velmora-run");
+  const std::filesystem::path out = dir / "out";
+  const std::filesystem::path err = dir / "err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -96,6 +103,16 @@ inline CliRun RunProgram(const std::vector<std::string>& argv) {
   return run;
 }
 
+#endif
+
+}  // namespace velmora::testing
+
+#ifdef _WIN32
+#include "support/internal/cli_run_win.h"
+#endif
+
+namespace velmora::testing {
+
 #ifdef VELMORA_BIN
 // The built program `name` ("velmora-data", "velmora-bench", ...).
 inline std::string BuiltProgram(const std::string& name) { return std::string(VELMORA_BIN) + "/" + name; }
@@ -110,6 +127,7 @@ inline CliRun RunBuilt(const std::string& name, const std::vector<std::string>& 
 inline CliRun RunVelmoraData(const std::vector<std::string>& args) { return RunBuilt("velmora-data", args); }
 #endif
 
+#ifndef _WIN32
 // A program that runs beside the test (an X server, the program under test);
 // when the object goes, the program is ended with SIGTERM if it still runs,
 // and reaped.
@@ -178,5 +196,7 @@ class ChildProcess {
   bool ended_ = false;
   int output_ = -1;
 };
+
+#endif
 
 }  // namespace velmora::testing

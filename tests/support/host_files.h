@@ -7,9 +7,11 @@
 //   std::string stream = ReadTestData("pickle/index_p1.pkl");
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,6 +33,21 @@ inline void WriteHostFile(const std::filesystem::path& path, std::string_view by
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// A new empty folder in the temporary directory, named `prefix` and a random
+// tail ("velmora-3f9a0c1d"). Throws std::runtime_error when none can be made.
+inline std::filesystem::path MakeTempFolder(const std::string& prefix) {
+  static std::mt19937_64 random{std::random_device{}()};
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char tail[17];
+    std::snprintf(tail, sizeof tail, "%016llx", static_cast<unsigned long long>(random()));
+    std::filesystem::path folder = dir / (prefix + "-" + tail);
+    std::error_code ec;
+    if (std::filesystem::create_directory(folder, ec)) return folder;
+  }
+  throw std::runtime_error("cannot make a temporary folder in " + dir.string());
 }
 
 #ifdef VELMORA_TEST_DATA

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/host_env.h"
 #include "support/host_files.h"
 
 namespace velmora::testing {
@@ -13,18 +14,17 @@ namespace velmora::testing {
 class TempDrives {
  public:
   TempDrives() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-XXXXXX").string();
-    root_ = ::mkdtemp(tmpl.data());
+    root_ = MakeTempFolder("velmora");
     std::filesystem::create_directories(root_ / "c");
     const char* old = std::getenv("VELMORA_DRIVES");
     if (old != nullptr) old_ = old, had_old_ = true;
-    ::setenv("VELMORA_DRIVES", root_.c_str(), 1);
+    SetEnv("VELMORA_DRIVES", root_.string());
   }
   ~TempDrives() {
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
-    if (had_old_) ::setenv("VELMORA_DRIVES", old_.c_str(), 1);
-    else ::unsetenv("VELMORA_DRIVES");
+    if (had_old_) SetEnv("VELMORA_DRIVES", old_);
+    else UnsetEnv("VELMORA_DRIVES");
   }
   // The host folder that stands for C:\.
   std::filesystem::path c() const { return root_ / "c"; }

@@ -4,6 +4,8 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace velmora::platform::internal {
 
@@ -22,6 +24,33 @@ bool IsEntryName(const std::string& name);
 
 // Throws FileError (EINVAL) for `name`, which is no entry name of `dir`.
 [[noreturn]] void FailEntryName(const std::string& dir, const std::string& name);
+
+// A path text taken apart without touching the disk: the root ("/", a
+// drive's folder, or empty for a relative text), the drive letter when it
+// names one, and the components with "." and ".." resolved and trailing
+// periods dropped. The components view the text.
+struct LexicalPath {
+  std::string root;
+  char drive = 0;
+  std::vector<std::string_view> parts;
+  bool relative() const { return root.empty(); }
+  std::string Exact() const {
+    size_t size = root.size();
+    for (std::string_view p : parts) size += p.size() + 1;
+    std::string exact;
+    exact.reserve(size);
+    exact = root;
+    for (std::string_view p : parts) {
+      if (!exact.empty() && exact.back() != '/') exact += '/';
+      exact += p;
+    }
+    return exact.empty() ? "." : exact;
+  }
+};
+
+// Takes a path text apart as above; a drive's folder is DrivesRoot()/x.
+// Throws FileError for a NUL byte or a network path (\\server\share).
+LexicalPath SplitPathText(std::string_view text);
 
 // Supplied by the host implementation: `when` in the local time zone.
 std::tm LocalTime(std::time_t when);

@@ -19,6 +19,8 @@
 namespace velmora::platform {
 
 using internal::IsSeparator;
+using internal::LexicalPath;
+using internal::SplitPathText;
 
 namespace {
 
@@ -40,80 +42,6 @@ std::string FindFolded(const std::string& dir, const std::string& name) {
   }
   ::closedir(d);
   return best;
-}
-
-}  // namespace
-
-std::string DrivesRoot() {
-  if (const char* d = std::getenv("VELMORA_DRIVES"); d != nullptr && *d != '\0') return d;
-  std::optional<std::string> home = Fs().HomeDirectory();
-  if (!home)
-    throw FileError("", 0, "Neither VELMORA_DRIVES nor HOME is set: no place for drive letters");
-  return *home + "/.velmora/drives";
-}
-
-namespace {
-
-// A path text taken apart without touching the disk: the root ("/", a
-// drive's folder, or empty for a relative text), the drive letter when it
-// names one, and the components with "." and ".." resolved and trailing
-// periods dropped. The components view the text.
-struct LexicalPath {
-  std::string root;
-  char drive = 0;
-  std::vector<std::string_view> parts;
-  bool relative() const { return root.empty(); }
-  std::string Exact() const {
-    size_t size = root.size();
-    for (std::string_view p : parts) size += p.size() + 1;
-    std::string exact;
-    exact.reserve(size);
-    exact = root;
-    for (std::string_view p : parts) {
-      if (!exact.empty() && exact.back() != '/') exact += '/';
-      exact += p;
-    }
-    return exact.empty() ? "." : exact;
-  }
-};
-
-LexicalPath SplitPathText(std::string_view text) {
-  const std::string_view given = text;
-  if (text.find('\0') != std::string_view::npos)
-    throw FileError(std::string(given), EINVAL, "Path holds a NUL byte: " + DisplayText(given));
-  if (text.size() >= 2 && IsSeparator(text[0]) && IsSeparator(text[1]))
-    throw FileError(std::string(given), EINVAL, "Network paths are not supported: " + DisplayText(given));
-  LexicalPath out;
-  std::string_view rest = text;
-  if (!text.empty() && text[0] == '/') {
-    out.root = "/";
-  } else if (text.size() >= 2 && text[1] == ':' &&
-             ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
-    out.drive = static_cast<char>(text[0] | 0x20);
-    rest = text.substr(2);
-  } else if (!text.empty() && IsSeparator(text[0])) {
-    out.drive = 'c';  // the root of the current drive: C: here
-  }
-  if (out.drive != 0) out.root = DrivesRoot() + "/" + out.drive;
-
-  out.parts.reserve(16);
-  size_t i = 0;
-  while (i <= rest.size()) {
-    size_t j = i;
-    while (j < rest.size() && !IsSeparator(rest[j])) ++j;
-    std::string_view part = rest.substr(i, j - i);
-    i = j + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      // Relative texts start from the current directory and may climb above it.
-      if (!out.parts.empty() && out.parts.back() != "..") out.parts.pop_back();
-      else if (out.relative()) out.parts.push_back(part);
-      continue;
-    }
-    while (!part.empty() && part.back() == '.') part.remove_suffix(1);
-    if (!part.empty()) out.parts.push_back(part);
-  }
-  return out;
 }
 
 }  // namespace

@@ -1,0 +1,273 @@
+#!/usr/bin/env bash
+# The Windows build and its tests: cross-compiles the whole system with
+# MinGW-w64 into build-windows/ and runs every test binary under Wine, in a
+# fresh Wine prefix under that folder, with its own Xvfb display and twm for
+# the GUI tests.
+#
+# What Debian ships no MinGW build of (Tcl/Tk 8.6, libzip, GoogleTest) is
+# built here from Debian's own source packages (apt-get source, after adding
+# a deb-src entry for the mirror already configured) and /usr/src/googletest,
+# once, into a cache folder that later runs reuse:
+#   $VELMORA_WINDOWS_DEPS, else ~/.cache/velmora/windows-deps
+# Nothing is fetched from anywhere but the Debian mirror.
+#
+#   scripts/test-windows.sh              everything
+#   scripts/test-windows.sh --build-only no tests
+#   VELMORA_WINDOWS_TESTS='platform_*'   only the test binaries matching
+# Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+build_dir=${VELMORA_WINDOWS_BUILD_DIR:-$source_dir/build-windows}
+deps=${VELMORA_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora/windows-deps}
+triplet=x86_64-w64-mingw32
+toolchain=$source_dir/cmake/mingw-w64-x86_64.cmake
+jobs=$(nproc)
+[ "$jobs" -gt 4 ] && jobs=4
+run_tests=1
+for arg in "$@"; do
+  case "$arg" in
+    --build-only) run_tests=0 ;;
+    *) echo "test-windows.sh: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
+
+step() { printf '== [%4ds] %s\n' "$SECONDS" "$*"; }
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+
+install_packages() {
+  local packages=(
+    cmake make pkg-config dpkg-dev ca-certificates
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+    libgtest-dev nlohmann-json3-dev
+    xvfb xauth twm x11-apps imagemagick
+  ) missing=() p
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return
+  step "installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# A deb-src entry for each Debian mirror the system already uses (other
+# repositories may publish no sources), so that apt-get source works; once.
+add_source_entries() {
+  local name=/etc/apt/sources.list.d/velmora-deb-src
+  if apt-get indextargets 2>/dev/null | grep -q '^MetaKey: .*/source/Sources'; then return; fi
+  step "adding deb-src entries for the Debian mirrors"
+  local tmp f
+  tmp=$(mktemp -d)
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    # deb822 stanzas of type deb on a Debian mirror, again as deb-src.
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /(^|\n)Types:[^\n]*deb/ && /(^|\n)URIs:[^\n]*debian/ && !/(^|\n)Enabled: *no/ {
+           sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f"
+  done >"$tmp/src.sources"
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -e "$f" ] || continue
+    grep -E '^deb .*debian' "$f" | sed 's/^deb /deb-src /' || true
+  done >"$tmp/src.list"
+  [ -s "$tmp/src.sources" ] && $sudo install -m 0644 "$tmp/src.sources" "$name.sources"
+  [ -s "$tmp/src.list" ] && $sudo install -m 0644 "$tmp/src.list" "$name.list"
+  rm -rf "$tmp"
+  $sudo apt-get update -qq
+}
+
+# Unpacks Debian's source package $1 into the folder $2 (made empty first)
+# and prints the path of its source tree.
+unpack_source() {
+  local package=$1 work=$2
+  rm -rf "$work" && mkdir -p "$work"
+  (cd "$work" && apt-get source -qq "$package" >/dev/null 2>"$work/apt-source.log") || {
+    cat "$work/apt-source.log" >&2
+    return 1
+  }
+  find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1
+}
+
+# Tcl and Tk with their own win/ build: DLLs, import libraries, headers and
+# the script libraries (lib/tcl8.6, lib/tk8.6).
+build_tcl_tk() {
+  local stamp=$deps/.tcl-tk-done
+  [ -e "$stamp" ] && return
+  step "building Tcl/Tk for Windows into $deps"
+  local work=$deps/src tcl tk
+  tcl=$(unpack_source tcl8.6 "$work/tcl")
+  (cd "$tcl/win" && ./configure -q --build="$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)" --host=$triplet --enable-64bit --prefix="$deps" >/dev/null &&
+    make -s -j"$jobs" >/dev/null && make -s install >/dev/null)
+  tk=$(unpack_source tk8.6 "$work/tk")
+  (cd "$tk/win" && ./configure -q --build="$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)" --host=$triplet --enable-64bit --prefix="$deps" \
+      --with-tcl="$tcl/win" >/dev/null &&
+    make -s -j"$jobs" >/dev/null && make -s install >/dev/null)
+  touch "$stamp"
+}
+
+# libzip as a DLL over MinGW's zlib, without the optional compressors and
+# with Windows' own cryptography.
+build_libzip() {
+  local stamp=$deps/.libzip-done
+  [ -e "$stamp" ] && return
+  step "building libzip for Windows into $deps"
+  local src
+  src=$(unpack_source libzip "$deps/src/libzip")
+  cmake -S "$src" -B "$deps/src/libzip/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DVELMORA_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" \
+    -DBUILD_SHARED_LIBS=ON -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
+    -DENABLE_OPENSSL=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF \
+    -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF >/dev/null
+  cmake --build "$deps/src/libzip/build" -j"$jobs" >/dev/null
+  cmake --install "$deps/src/libzip/build" >/dev/null
+  touch "$stamp"
+}
+
+# GoogleTest from the sources that libgtest-dev installs; nlohmann's JSON
+# header and its CMake package copied as they are (header only).
+build_googletest_and_json() {
+  local stamp=$deps/.googletest-json-done
+  [ -e "$stamp" ] && return
+  step "building GoogleTest for Windows into $deps"
+  cmake -S /usr/src/googletest -B "$deps/src/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DVELMORA_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" \
+    >/dev/null
+  cmake --build "$deps/src/googletest" -j"$jobs" >/dev/null
+  cmake --install "$deps/src/googletest" >/dev/null
+  mkdir -p "$deps/include" "$deps/share/cmake"
+  cp -r /usr/include/nlohmann "$deps/include/"
+  cp -r /usr/share/cmake/nlohmann_json "$deps/share/cmake/"
+  touch "$stamp"
+}
+
+# Copies into `dir` every DLL its programs need that Windows itself does not
+# supply (Tcl/Tk, libzip, zlib, the MinGW runtime when used), and Tcl's and
+# Tk's script libraries as lib/tcl8.6 and lib/tk8.6, where the programs look.
+stage_runtime() {
+  local dir=$1 search=("$deps/bin" /usr/$triplet/lib /usr/$triplet/bin)
+  search+=("$(dirname "$($triplet-g++-posix -print-libgcc-file-name)")")
+  local changed=1 file name place
+  while [ $changed -eq 1 ]; do
+    changed=0
+    for file in "$dir"/*.exe "$dir"/*.dll; do
+      [ -e "$file" ] || continue
+      for name in $($triplet-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p' | tr -d '\r'); do
+        [ -e "$dir/$name" ] && continue
+        for place in "${search[@]}"; do
+          if [ -e "$place/$name" ]; then
+            cp "$place/$name" "$dir/" && changed=1
+            break
+          fi
+        done
+      done
+    done
+  done
+  mkdir -p "$dir/lib"
+  rm -rf "$dir/lib/tcl8.6" "$dir/lib/tk8.6"
+  cp -r "$deps/lib/tcl8.6" "$deps/lib/tk8.6" "$dir/lib/"
+}
+
+build_system() {
+  step "building the system for Windows into $build_dir"
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S "$source_dir" -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVELMORA_WINDOWS_DEPS="$deps" \
+    -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+    -DTCL_INCLUDE_PATH="$deps/include" -DTK_INCLUDE_PATH="$deps/include" \
+    -DTCL_LIBRARY="$deps/lib/libtcl86.dll.a" -DTK_LIBRARY="$deps/lib/libtk86.dll.a" >/dev/null
+  cmake --build "$build_dir" -j"$jobs" -- --no-print-directory >"$build_dir/build.log" 2>&1 || {
+    grep -E 'error|Error' "$build_dir/build.log" | head -n 40 >&2
+    echo "test-windows.sh: the build failed; the whole log is $build_dir/build.log" >&2
+    return 1
+  }
+  stage_runtime "$build_dir/bin"
+  stage_runtime "$build_dir/tests"
+}
+
+# A fresh Wine prefix, an X server of our own and twm on it. Wine asks no
+# questions (no Mono or Gecko installer) and keeps quiet.
+start_windows() {
+  step "making a fresh Wine prefix and starting Xvfb with twm"
+  export WINEPREFIX=$build_dir/wine-prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  local fifo
+  fifo=$(mktemp -u) && mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local number
+  read -r number <"$fifo"
+  rm -f "$fifo"
+  export DISPLAY=:$number
+  # Windows are placed where twm likes, without waiting for a click; its
+  # fonts are the one Xvfb has built in.
+  printf 'RandomPlacement\nNoGrabServer\n' >"$build_dir/twmrc"
+  printf '%s "fixed"\n' TitleFont ResizeFont MenuFont IconFont IconManagerFont >>"$build_dir/twmrc"
+  twm -f "$build_dir/twmrc" >/dev/null 2>&1 &
+  twm_pid=$!
+  sleep 1
+  kill -0 "$twm_pid" 2>/dev/null || { echo "test-windows.sh: twm did not start" >&2; return 1; }
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+}
+
+stop_windows() {
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
+  [ -n "${twm_pid:-}" ] && kill "$twm_pid" 2>/dev/null || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+
+# Every test binary under Wine, one after the other; a summary line each,
+# the log of each that fails.
+run_tests() {
+  local logs=$build_dir/test-logs failed=() exe name status
+  rm -rf "$logs" && mkdir -p "$logs"
+  cd "$build_dir/tests"
+  for exe in *.exe; do
+    name=${exe%.exe}
+    # shellcheck disable=SC2053
+    [[ $name == ${VELMORA_WINDOWS_TESTS:-*} ]] || continue
+    status=0
+    timeout 1200 wine "$exe" --gtest_brief=1 >"$logs/$name.log" 2>&1 || status=$?
+    printf '   %-28s %s\n' "$name" "$( [ $status -eq 0 ] && echo passed || echo "FAILED ($status)")"
+    grep -E '^\[  (PASSED|SKIPPED|FAILED) ' "$logs/$name.log" | sed 's/^/      /' || true
+    if [ $status -ne 0 ]; then
+      failed+=("$name")
+      grep -E '^\[  FAILED  \]|Failure|error' "$logs/$name.log" | head -n 30 | sed 's/^/      /' || true
+    fi
+  done
+  cd "$source_dir"
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "test-windows.sh: failed under Wine: ${failed[*]} (logs in $logs)" >&2
+    return 1
+  fi
+}
+
+# The command-line program over the demo installation, as support staff use
+# it: the demo made on C:, then its client list read back.
+check_programs() {
+  step "velmora-data.exe: demo installation and its client lines"
+  local bin=$build_dir/bin out
+  rm -rf "$WINEPREFIX/drive_c/Velmora"
+  wine "$bin/velmora-data.exe" demo 'C:\Velmora' >/dev/null
+  out=$(wine "$bin/velmora-data.exe" clients lines 'C:\Velmora\CLIENTS' | tr -d '\r')
+  printf '%s\n' "$out" | sed 's/^/      /'
+  [ -n "$out" ] || { echo "test-windows.sh: no client lines from the demo installation" >&2; return 1; }
+}
+
+# MAIN
+trap stop_windows EXIT
+install_packages
+add_source_entries
+mkdir -p "$deps" "$build_dir"
+build_tcl_tk
+build_libzip
+build_googletest_and_json
+build_system
+[ $run_tests -eq 1 ] || exit 0
+start_windows
+check_programs
+run_tests
+step "done"
