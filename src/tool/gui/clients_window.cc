@@ -1,6 +1,10 @@
 #include "tool/gui/clients_window.h"
 
 #include "clients/gui/creation_dialogs.h"
+#include "clients/gui/layout_dialog.h"
+#include "clients/gui/protocol_dialog.h"
+#include "clients/layouts.h"
+#include "clients/protocol_classes.h"
 #include "prefs/gui/config_error_box.h"
 #include "tk/button_box.h"
 #include "tk/interp.h"
@@ -13,6 +17,7 @@ namespace {
 
 constexpr int kMessageWrap = 480;
 constexpr std::string_view kHeading = "Client registration";
+constexpr std::string_view kCancel = "Cancel";
 
 // A modal message titled as the desk, over `parent`; returns once dismissed.
 void ShowDeskMessage(const std::string& parent, const std::string& text) {
@@ -33,6 +38,32 @@ void NewClient(ClientsWindow& desk) {
 
 void EditClient(ClientsWindow& desk) { clients::EditClient(desk.root(), desk.edict()); }
 
+// Asks for the protocol class; the desk keeps it for "Choose layout...".
+void ChooseProtocolClass(ClientsWindow& desk) {
+  std::optional<std::string> pcode = clients::SelectProtocol(
+      desk.root(), std::string(clients::kProtocolDialogText), std::string(kCancel));
+  if (!pcode) return;
+  desk.SetProtocolClass(*pcode);
+  desk.SetStatus("Protocol class: " + clients::ProtocolName(*pcode).value_or(*pcode) + " (" +
+                 *pcode + ")");
+}
+
+// Asks for a layout installed for the desk's protocol class, asking for the
+// class first when none is chosen yet.
+void ChooseLayout(ClientsWindow& desk) {
+  if (!desk.protocol_class()) ChooseProtocolClass(desk);
+  if (!desk.protocol_class()) return;
+  const std::string pcode = *desk.protocol_class();
+  const bool none_installed = clients::InstalledLayoutButtons(desk.edict(), pcode).empty();
+  std::optional<std::string> code =
+      clients::GetLayoutSelection(desk.root(), pcode, desk.edict(), std::string(kCancel));
+  if (!code) return;
+  std::string status = "Layout for " + clients::ProtocolName(pcode).value_or(pcode) + ": " +
+                       clients::GetLayoutTitle(*code, true);
+  if (none_installed) status += "\n(no layout is installed for this class: the first one is taken)";
+  desk.SetStatus(status);
+}
+
 void Quit(ClientsWindow& desk) { desk.Quit(); }
 
 }  // namespace
@@ -41,6 +72,8 @@ const std::vector<DeskButton>& DeskButtons() {
   static const std::vector<DeskButton> kButtons = {
       {"New client...", NewClient},
       {"Edit client...", EditClient},
+      {"Choose protocol class...", ChooseProtocolClass},
+      {"Choose layout...", ChooseLayout},
       {"Quit", Quit},
   };
   return kButtons;

@@ -1,7 +1,8 @@
 // The window of velmora-clients, the desk where clients are registered: a
 // column of buttons ("New client...", "Edit client...", ..., "Quit") over
 // the installation's environment, and a line under them that says what the
-// last action did (the new client's code name and compressed GUID).
+// last action did (the new client's code name and compressed GUID, the
+// protocol class or layout chosen).
 //
 // The buttons come from one table (label, action); an action runs after
 // the button's event has returned, never inside it, and a failure it throws
@@ -60,6 +61,10 @@ class ClientsWindow {
   std::string Status() const;
   // Shows `text` in a modal message over the desk and returns once dismissed.
   void ShowMessage(const std::string& text) const;
+  // The protocol class chosen on the desk ("SMR", "AT", "EXP"); nothing
+  // until one is.
+  const std::optional<std::string>& protocol_class() const { return protocol_class_; }
+  void SetProtocolClass(std::string pcode) { protocol_class_ = std::move(pcode); }
 
  private:
   std::string root_;
@@ -69,6 +74,7 @@ class ClientsWindow {
   std::string status_;
   std::optional<size_t> pressed_;  // the button whose action is due
   bool quit_ = false;
+  std::optional<std::string> protocol_class_;
 };
 
 // The environment of the installation `progpath`, read as the settings
