@@ -198,7 +198,6 @@ std::vector<LayoutButton> LayoutButtonTexts(const LayoutLists& lists) {
 }
 
 std::vector<LayoutButton> InstalledLayoutButtons(const Edict& edict, std::string_view pcode) {
-  ProgramPath(edict);  // no installation directory: an error even with an empty catalogue
   std::vector<LayoutButton> installed;
   for (LayoutButton& button : LayoutButtonTexts(CurrentLayoutLists()))
     if (LayoutInstalled(edict, pcode, button.code)) installed.push_back(std::move(button));
