@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -153,6 +154,215 @@ TEST_F(CreationTest, CodeNamePromptChecksEachName) {
     EXPECT_EQ(code.refused, !c.accepted);
     EXPECT_EQ(next_title, c.accepted ? std::string(kFullNameTitle) + *c.accepted : "");
     EXPECT_EQ(Files(), before_);
+  }
+}
+
+TEST_F(CreationTest, TypingScrollsTheListToTheFirstNameAtOrAfterTheText) {
+  struct Step {
+    std::string key;        // typed, or a key name for PressKey
+    std::string first_shown;
+  } steps[] = {
+      {"b", "bella"},  // the first of 40 names that starts with b
+      {"o", "bob"},
+      {"BackSpace", "bella"},
+      {"BackSpace", "bella"},  // empty: pink, the list stays
+      {"c", "cara"},
+      {"x", "dan"},  // nothing starts with cx: the first name after it
+  };
+  OnNextModal([&](const std::string& w) {
+    std::string list = FindWidgets(w, "Listbox").at(0);
+    std::string entry = Entry(w);
+    EXPECT_EQ(tcl().Call({list, "nearest", 0}), "0");
+    FocusWindow(entry);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.key);
+      if (step.key.size() == 1) TypeText(entry, step.key);
+      else PressKey(entry, step.key);
+      tcl().Update();
+      std::string first = tcl().Call({list, "get", tcl().Call({list, "nearest", 0})});
+      EXPECT_EQ(first.substr(0, first.find(' ')), step.first_shown);
+    }
+    PressButton(w, "Cancel");
+  });
+  EXPECT_EQ(CreateNewClient(".", edict), std::nullopt);
+}
+
+TEST_F(CreationTest, CreatesTheClientFromTheFourPrompts) {
+  for (bool second : {false, true}) {
+    SCOPED_TRACE(second ? "lee: a letter refused in the date, Return on the default sex"
+                        : "kim: a long name, an impossible date refused");
+    const std::string id = second ? "lee" : "kim";
+    const std::string typed_full = second ? "Lee Ann" : std::string(70, 'K');
+    PromptSeen code, full;
+    std::string dob_start, sex_text, sex_default;
+    uint64_t bells = 0;
+    Answer(id, code);
+    Answer(typed_full, full);
+    OnNextModal([&](const std::string& w) {
+      EXPECT_EQ(Title(w), std::string(kDobTitle) + id);
+      std::string entry = Entry(w);
+      dob_start = tcl().Call({entry, "get"});
+      FocusWindow(entry);
+      if (!second) {
+        TypeText(entry, "2/30/1990");  // kept, pink, and "OK" refuses it
+        EXPECT_TRUE(IsPink(entry));
+        PressButton(w, "OK");
+        EXPECT_EQ(tcl().Call({"winfo", "ismapped", w}), "1");
+        tk::testing::SelectEntryRange(entry, 0, 9);
+        TypeText(entry, "2/29/2000");
+      } else {
+        TypeText(entry, "1/2");
+        bells = tcl().bell_count();
+        TypeText(entry, "x");  // refused: the field stays as it was
+        EXPECT_EQ(tcl().bell_count(), bells + 1);
+        EXPECT_EQ(tcl().Call({entry, "get"}), "1/2");
+        TypeText(entry, "/85");
+      }
+      EXPECT_FALSE(IsPink(entry));
+      PressButton(w, "OK");
+    });
+    OnNextModal([&](const std::string& w) {
+      EXPECT_EQ(Title(w), std::string(kSexTitle) + id);
+      sex_text = tcl().Call({Label(w, 0), "cget", "-text"});
+      sex_default = tcl().Call({FindButton(w, "Unspecified"), "cget", "-default"});
+      if (second) {
+        FocusWindow(w);
+        PressKey(w, "Return");
+      } else {
+        PressButton(w, "Female");
+      }
+    });
+    std::optional<ConfigDict> made = CreateNewClient(".", edict);
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(full.title, std::string(kFullNameTitle) + id);
+    EXPECT_EQ(dob_start, "");
+    EXPECT_EQ(sex_text, "Current setting is Unspecified");
+    EXPECT_EQ(sex_default, "active");
+    // The file holds what was typed, the full name cut to 63 characters.
+    ConfigDict file = ini::LoadConfig("C:\\Data\\" + id + "\\CLIENT.");
+    EXPECT_EQ(file.Get("client.clientid"), id);
+    EXPECT_EQ(file.Get("client.fullname"), typed_full.substr(0, 63));
+    EXPECT_EQ(file.Get("client.dateofbirth"), second ? "1/2/85" : "2/29/2000");
+    EXPECT_EQ(file.Get("client.biologicalsex"), second ? "U" : "F");
+    EXPECT_EQ(file.Get("info.origindate"), "yyyymmdd");
+    const std::string guid = file.Get("client.xguid").value_or("");
+    EXPECT_EQ(guid.size(), 26u);
+    EXPECT_NO_THROW(convertx(guid));
+    EXPECT_EQ(made->Get("client.xguid"), guid);
+    EXPECT_EQ(made->Get("client.fullname"), file.Get("client.fullname"));
+    // The index is dropped; the next listing rebuilds it with the client.
+    EXPECT_FALSE(fs::exists(DataDir() / "Clients.index"));
+    EXPECT_EQ(_loadCdict({}, edict).Find(id)->full, typed_full.substr(0, 63));
+  }
+}
+
+TEST_F(CreationTest, CancelAtAnyPromptWritesNothing) {
+  struct Case {
+    int stage;  // 0 code name, 1 full name, 2 date of birth, 3 biological sex
+    bool close_control;
+  } cases[] = {{0, false}, {1, false}, {2, false}, {3, false}, {0, true}, {2, true}, {3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("stage " + std::to_string(c.stage) + (c.close_control ? " closed" : " cancelled"));
+    PromptSeen seen[3];
+    const std::string answers[] = {"kim", "Kim Lee", "1/2/85"};
+    for (int i = 0; i < c.stage; ++i) Answer(answers[i], seen[i]);
+    OnNextModal([&](const std::string& w) {
+      if (c.close_control) tk::testing::CloseWindow(w);
+      else PressButton(w, "Cancel");
+    });
+    EXPECT_EQ(CreateNewClient(".", edict), std::nullopt);
+    EXPECT_EQ(Files(), before_);
+  }
+}
+
+TEST_F(CreationTest, RefusesACodeNameWhoseDirectoryExists) {
+  // A client added after the index was built: missing from it.
+  Client("Newbie", ClientText("Newbie", "Nina Newbie", guid1));
+  before_ = Files();
+  PromptSeen code;
+  std::string message;
+  Answer("newbie", code);
+  OnNextModal([&](const std::string& w) {
+    message = tcl().Call({Label(w, 1), "cget", "-text"});
+    PressButton(w, "OK");
+  });
+  EXPECT_EQ(CreateNewClient(".", edict), std::nullopt);
+  EXPECT_FALSE(code.pink);
+  EXPECT_TRUE(code.refused);
+  EXPECT_NE(message.find("C:\\Data\\Newbie exists already"), std::string::npos) << message;
+  EXPECT_EQ(Files(), before_);
+}
+
+TEST_F(CreationTest, EditsAClientAndRebuildsTheIndex) {
+  Client("nosex", "; kept until the edit\r\n[Client]\r\nClientID = nosex\r\nFullName = Old Name\r\n"
+                  "DateOfBirth = 3/7/85\r\nxguid = " + guid1 + "\r\n");
+  NewClientIndexNeeded({}, edict, true);
+  std::string full_start, dob_start, sex_text, sex_default;
+  bool busy_shown = false;
+  OnNextModal([&](const std::string& w) {
+    std::string list = FindWidgets(w, "Listbox").at(0);
+    std::vector<std::string> lines = tcl().CallList({list, "get", 0, "end"});
+    auto at = std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.rfind("nosex ", 0) == 0; });
+    ASSERT_NE(at, lines.end());
+    tk::testing::DoubleClickLine(list, static_cast<int>(at - lines.begin()));
+  });
+  OnNextModal([&](const std::string& w) {
+    std::string entry = Entry(w);
+    full_start = tcl().Call({entry, "get"});
+    FocusWindow(entry);
+    tk::testing::SelectEntryRange(entry, 0, static_cast<int>(full_start.size()));
+    TypeText(entry, "New Name");
+    PressButton(w, "OK");
+  });
+  OnNextModal([&](const std::string& w) {
+    dob_start = tcl().Call({Entry(w), "get"});
+    PressButton(w, "OK");
+  });
+  OnNextModal([&](const std::string& w) {
+    sex_text = tcl().Call({Label(w, 0), "cget", "-text"});
+    sex_default = tcl().Call({FindButton(w, "Unspecified"), "cget", "-default"});
+    FocusWindow(w);
+    PressKey(w, "Return");
+  });
+  // The busy window of the index rebuild, seen as it maps.
+  tk::Bind("Toplevel", "<Map>", [&](const tk::Interp::Args& f) {
+    busy_shown = busy_shown || tcl().Call({"wm", "title", f[0]}) == "Busy...";
+  }, {"%W"});
+  EditClient(".", edict);
+  tcl().Call({"bind", "Toplevel", "<Map>", ""});
+  EXPECT_EQ(full_start, "Old Name");
+  EXPECT_EQ(dob_start, "3/7/85");
+  EXPECT_EQ(sex_text, "Current setting is Unspecified");
+  EXPECT_EQ(sex_default, "active");
+  EXPECT_EQ(Read("nosex/CLIENT").find("kept until the edit"), std::string::npos);
+  ConfigDict file = ini::LoadConfig("C:\\Data\\nosex\\CLIENT.");
+  EXPECT_EQ(file.Get("client.fullname"), "New Name");
+  EXPECT_EQ(file.Get("client.dateofbirth"), "3/7/85");
+  EXPECT_EQ(file.Get("client.biologicalsex"), "U");
+  EXPECT_EQ(file.Get("client.xguid"), guid1);
+  // The index file itself holds the new name.
+  EXPECT_TRUE(busy_shown);
+  ClientIndex index = DecodeClientIndex(Read("Clients.index"));
+  ASSERT_TRUE(index.Find("nosex").has_value());
+  EXPECT_EQ(index.Find("nosex")->full, "New Name");
+}
+
+TEST_F(CreationTest, CancelledEditChangesNothing) {
+  for (int stage = 0; stage < 4; ++stage) {
+    SCOPED_TRACE("cancelled at window " + std::to_string(stage));
+    const std::string index_before = Read("Clients.index");
+    if (stage > 0)
+      OnNextModal([](const std::string& w) {
+        tk::testing::DoubleClickLine(FindWidgets(w, "Listbox").at(0), 0);
+      });
+    PromptSeen seen[2];
+    for (int i = 1; i < stage && i <= 2; ++i) Answer(i == 1 ? "Changed" : "1/1/01", seen[i - 1]);
+    Cancel();
+    EditClient(".", edict);
+    EXPECT_EQ(Files(), before_);
+    EXPECT_EQ(Read("aa01/CLIENT"), ClientText("aa01", "Client aa01", guid1));
+    EXPECT_EQ(Read("Clients.index"), index_before);
   }
 }
 

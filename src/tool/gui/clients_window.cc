@@ -30,6 +30,7 @@ void ShowDeskMessage(const std::string& parent, const std::string& text) {
 }
 
 void NewClient(ClientsWindow& desk) {
+  desk.SetStatus("");
   std::optional<ConfigDict> made = clients::CreateNewClient(desk.root(), desk.edict());
   if (!made) return;
   desk.SetStatus("New client " + made->Get("client.clientid").value_or("") + ", GUID " +
@@ -131,7 +132,6 @@ void ClientsWindow::Run() {
     if (!pressed_) continue;
     const DeskButton& button = DeskButtons()[*pressed_];
     pressed_.reset();
-    SetStatus("");
     try {
       button.action(*this);
     } catch (const tk::Error&) {
