@@ -2,7 +2,9 @@
 // mouse clicks on their buttons or with the close control.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "clients/gui/layout_dialog.h"
 #include "clients/gui/protocol_dialog.h"

@@ -3,7 +3,9 @@
 // clicked with the pointer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "clients/layouts.h"
 #include "support/gui_harness.h"
