@@ -41,6 +41,7 @@ void EditClient(ClientsWindow& desk) { clients::EditClient(desk.root(), desk.edi
 
 // Asks for the protocol class; the desk keeps it for "Choose layout...".
 void ChooseProtocolClass(ClientsWindow& desk) {
+  desk.SetStatus("");
   std::optional<std::string> pcode = clients::SelectProtocol(
       desk.root(), std::string(clients::kProtocolDialogText), std::string(kCancel));
   if (!pcode) return;
@@ -52,6 +53,7 @@ void ChooseProtocolClass(ClientsWindow& desk) {
 // Asks for a layout installed for the desk's protocol class, asking for the
 // class first when none is chosen yet.
 void ChooseLayout(ClientsWindow& desk) {
+  desk.SetStatus("");
   if (!desk.protocol_class()) ChooseProtocolClass(desk);
   if (!desk.protocol_class()) return;
   const std::string pcode = *desk.protocol_class();
