@@ -11,6 +11,7 @@ packages=(
   tcl8.6-dev tk8.6-dev uuid-dev libzip-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
   xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core attr xdotool
+  fonts-wqy-microhei
   python3
 )
 for arg in "$@"; do

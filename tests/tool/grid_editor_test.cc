@@ -424,6 +424,100 @@ TEST_F(GridEditorTest, EmptyDecimalCellRefusesOkToo) {
   EXPECT_EQ(ls.Get("settings.highfreq"), "7");
 }
 
+TEST_F(GridEditorTest, TheLineUnderTheGridSaysWhatARefusingCellNeeds) {
+  struct Case {
+    const char* name;
+    size_t row, column;
+    std::string typed;  // typed into the emptied cell
+    std::string line;
+    std::string fix;    // typed to change the cell afterwards
+  };
+  const Case cases[] = {
+      {"lone minus", 2, 1, "-", "Low fr, trace 2: a number is not finished", "."},
+      {"empty", 3, 0, "", "hi fr, trace 1: a number is needed", "5"},
+      {"unfinished exponent", 0, 1, "1e", "Threshold, trace 2: a number is not finished", "5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConfigDict ls = LastSettings("7.5|10", "10|20", "4|8", "7|12");
+    GridEditor editor(".", ls, "", kFile);
+    OnNextModal([&](const std::string& dialog) {
+      EXPECT_EQ(editor.HintText(), "");
+      EXPECT_EQ(tcl().Call({"winfo", "ismapped", editor.HintLabel()}), "0");
+      tk::ValidatedEntry& cell = editor.Cell(c.row, c.column);
+      Clear(cell);
+      TypeText(cell.path(), c.typed);
+      PressButton(dialog, "OK");
+      tcl().Update();
+      EXPECT_EQ(editor.HintText(), c.line);
+      EXPECT_EQ(tcl().Call({"winfo", "ismapped", editor.HintLabel()}), "1");
+      // A partial text stands at the left, clear of the cursor at its end.
+      if (!c.typed.empty()) EXPECT_EQ(tcl().Call({cell.path(), "cget", "-justify"}), "left");
+      EXPECT_EQ(tcl().Call({editor.Cell(0, 0).path(), "cget", "-justify"}), "right");
+      if (c.row == 2) tk::testing::SaveScreenshot(dialog, "grid-refused-ok-line");
+      // The line goes with the ring once the cell changes.
+      TypeText(cell.path(), c.fix);
+      tcl().Update();
+      EXPECT_EQ(editor.HintText(), "");
+      EXPECT_EQ(tcl().Call({"winfo", "ismapped", editor.HintLabel()}), "0");
+      PressButton(dialog, "Cancel");
+    });
+    EXPECT_FALSE(editor.Run());
+  }
+}
+
+TEST_F(GridEditorTest, ScaleCellsNameTheAllowedValuesWhenTheyRefuse) {
+  const std::string allowed = "allowed values are 1, 2, 5, 10, 20, 50, 75, 100, 150, 200";
+  ConfigDict ls = LastSettings("7.5|10", "10|30", "4|8", "7|12");
+  GridEditor editor(".", ls, "", kFile);
+  OnNextModal([&](const std::string& dialog) {
+    // A refused key.
+    tk::ValidatedEntry& first = editor.Cell(1, 0);
+    FocusWindow(first.path());
+    PressKey(first.path(), "Control-slash");
+    TypeText(first.path(), "3");
+    tcl().Update();
+    EXPECT_EQ(first.Text(), "10");
+    EXPECT_EQ(editor.HintText(), "Scale, trace 1: " + allowed);
+    // An accepted change takes the line away.
+    TypeText(first.path(), "5");
+    tcl().Update();
+    EXPECT_EQ(first.Text(), "5");
+    EXPECT_EQ(editor.HintText(), "");
+    // A value from the file that is not allowed, when its cell gets the focus.
+    FocusWindow(editor.Cell(1, 1).path());
+    ASSERT_TRUE(FocusOn(editor.Cell(1, 1).path()));
+    tcl().Update();
+    EXPECT_EQ(editor.HintText(), "Scale, trace 2: 30 is not allowed; " + allowed);
+    tk::testing::SaveScreenshot(dialog, "grid-scale-line");
+    PressKey(editor.Cell(1, 1).path(), "Tab");
+    ASSERT_TRUE(FocusOn(editor.Cell(2, 0).path()));
+    tcl().Update();
+    EXPECT_EQ(editor.HintText(), "");
+    PressButton(dialog, "Cancel");
+  });
+  EXPECT_FALSE(editor.Run());
+}
+
+TEST_F(GridEditorTest, ACellLeftShowsTheStartOfItsText) {
+  ConfigDict ls = LastSettings("0.333333333333|2", "10|20", "4|8", "7|12");
+  GridEditor editor(".", ls, "", kFile);
+  OnNextModal([&](const std::string& dialog) {
+    const std::string& cell = editor.Cell(0, 0).path();
+    FocusWindow(cell);
+    PressKey(cell, "End");
+    tcl().Update();
+    ASSERT_GT(ReadEntry(cell).first_visible, 0);  // the end in view while editing
+    PressKey(cell, "Tab");
+    ASSERT_TRUE(FocusOn(editor.Cell(0, 1).path()));
+    tcl().Update();
+    EXPECT_EQ(ReadEntry(cell).first_visible, 0);
+    EXPECT_EQ(ReadEntry(cell).text, "0.333333333333");
+    PressButton(dialog, "Cancel");
+  });
+  EXPECT_FALSE(editor.Run());
+}
+
 TEST_F(GridEditorTest, ListsTheGridCannotShowOpenNoWindow) {
   ConfigDict ls = LastSettings("1|2|3", "10|20", "1|2|3", "1|2|3");
   ConfigDict before = ls;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/number_text.h"
+#include "common/text.h"
 #include "tk/interp.h"
 #include "tk/widget.h"
 
@@ -21,6 +22,8 @@ constexpr int kCellGap = 2;
 constexpr int kLabelPad = 6;
 // The body asks for at most the screen less this margin.
 constexpr int kScreenMargin = 100;
+// The colour of the line under the grid.
+constexpr std::string_view kHintColour = "#a00000";
 
 Validator RuleOf(CellKind kind) {
   if (kind == CellKind::kScale) return [](const std::string& text) { return valscale(text); };
@@ -29,6 +32,14 @@ Validator RuleOf(CellKind kind) {
 
 int Pixels(tk::Interp& tcl, std::initializer_list<tk::Word> words) {
   return std::stoi(tcl.Call(words));
+}
+
+// What the line under the grid says a cell needs.
+std::string AllowedScalesText() {
+  std::string text = "allowed values are";
+  for (size_t i = 0; i < kAllowedScales.size(); ++i)
+    text += (i == 0 ? " " : ", ") + std::to_string(kAllowedScales[i]);
+  return text;
 }
 
 double Fraction(const std::string& text) {
@@ -91,6 +102,10 @@ void GridEditor::BuildBody() {
   tcl.Call({canvas_, "configure", "-xscrollcommand", ScrollCommand(hbar_), "-yscrollcommand",
             ScrollCommand(vbar_)});
   tcl.Call({"pack", body, "-fill", "both", "-expand", 1, "-padx", 4, "-pady", 4});
+  // The line under the grid, packed only while it has something to say.
+  hint_ = tcl.NewPath(dialog_->interior(), "hint");
+  tcl.Call({"label", hint_, "-text", "", "-foreground", kHintColour, "-anchor", "w", "-justify",
+            "left"});
 }
 
 std::string GridEditor::ScrollCommand(const std::string& bar) {
@@ -149,9 +164,18 @@ void GridEditor::AddCell(size_t row, const std::string& text) {
                                 .validator = RuleOf(kRows[row].kind),
                                 .initial_text = text});
   tk::ValidatedEntry* raw = cell.get();
-  raw->OnChange([this, raw] { ClearMark(*raw); });
+  raw->OnChange([this, raw] {
+    ClearMark(*raw);
+    AlignByValidity(*raw);
+  });
+  AlignByValidity(*raw);
   std::string path = raw->path();
-  tk::Bind(path, "<FocusIn>", [this, path](const tk::Interp::Args&) { ScrollIntoView(path); });
+  size_t position = cells_.size();
+  tk::Bind(path, "<FocusIn>", [this, path](const tk::Interp::Args&) { OnFocusIn(path); });
+  tk::Bind(path, "<FocusOut>", [this, path](const tk::Interp::Args&) { OnFocusOut(path); });
+  if (kRows[row].kind == CellKind::kScale)
+    tk::Bind(path, "<KeyRelease>", [this, position](const tk::Interp::Args&) { OnScaleKey(position); });
+  refused_seen_.push_back(raw->refused_count());
   // The canvas unmaps cells scrolled out of view, and Tk's own traversal
   // passes over unmapped windows: Tab moves from cell to cell here, bringing
   // the next one into view first. The script is constant; only the command
@@ -257,6 +281,9 @@ bool GridEditor::OnPress(const std::string& button) {
   if (button != kOk) return true;
   if (tk::ValidatedEntry* cell = FirstCellWithoutValue()) {
     ++refused_ok_;
+    ShowHint(cell_index_.at(cell->path()), Trim(cell->Text()).empty()
+                                               ? "a number is needed"
+                                               : "a number is not finished");
     MarkRefused(*cell);
     return false;
   }
@@ -289,8 +316,76 @@ void GridEditor::MarkRefused(tk::ValidatedEntry& cell) {
   tcl.Call({cell.path(), "icursor", "end"});
 }
 
+// Numbers stand right-aligned; a partial text (a lone "-", "1e") stands at
+// the left, where the insertion cursor at its end does not hide it.
+void GridEditor::AlignByValidity(tk::ValidatedEntry& cell) {
+  tk::Interp& tcl = tk::Interp::Get();
+  if (!tcl.WindowExists(cell.path())) return;
+  bool partial = DecimalRule(cell.Text()) == Validity::kPartial;
+  std::string wanted = partial ? "left" : "right";
+  if (tcl.Call({cell.path(), "cget", "-justify"}) != wanted)
+    tcl.Call({cell.path(), "configure", "-justify", wanted});
+}
+
+void GridEditor::ShowHint(size_t position, const std::string& need) {
+  tk::Interp& tcl = tk::Interp::Get();
+  size_t row = position / columns(), column = position % columns();
+  // Wrapped at the grid's width: the line must not widen the dialog.
+  int width = std::max(200, Pixels(tcl, {"winfo", "width", canvas_}) - 16);
+  tcl.Call({hint_, "configure", "-wraplength", width, "-text",
+            std::string(kRows[row].label) + ", trace " + std::to_string(column + 1) + ": " + need});
+  if (tcl.Call({"winfo", "manager", hint_}).empty())
+    tcl.Call({"pack", hint_, "-side", "top", "-fill", "x", "-padx", 8, "-pady", 2});
+  hint_cell_ = position;
+}
+
+void GridEditor::HideHint() {
+  tk::Interp& tcl = tk::Interp::Get();
+  hint_cell_.reset();
+  if (!tcl.WindowExists(hint_)) return;
+  tcl.Call({hint_, "configure", "-text", ""});
+  if (!tcl.Call({"winfo", "manager", hint_}).empty()) tcl.Call({"pack", "forget", hint_});
+}
+
+std::string GridEditor::HintText() {
+  tk::Interp& tcl = tk::Interp::Get();
+  if (tcl.Call({"winfo", "manager", hint_}).empty()) return "";
+  return tcl.Call({hint_, "cget", "-text"});
+}
+
+// A key that the scale rule refused: the line says what the cell takes.
+void GridEditor::OnScaleKey(size_t position) {
+  int refused = cells_[position]->refused_count();
+  if (refused == refused_seen_[position]) return;
+  refused_seen_[position] = refused;
+  ShowHint(position, AllowedScalesText());
+}
+
+void GridEditor::OnFocusIn(const std::string& path) {
+  ScrollIntoView(path);
+  auto it = cell_index_.find(path);
+  if (it == cell_index_.end()) return;
+  size_t position = it->second;
+  // A scale read from the file that is no allowed value (shown pink).
+  if (kRows[position / columns()].kind == CellKind::kScale &&
+      valscale(cells_[position]->Text()) != Validity::kValid)
+    ShowHint(position, cells_[position]->Text() + " is not allowed; " + AllowedScalesText());
+}
+
+// A cell left shows the start of its text (a long number's first digits).
+void GridEditor::OnFocusOut(const std::string& path) {
+  tk::Interp& tcl = tk::Interp::Get();
+  if (tcl.WindowExists(path)) tcl.Call({path, "xview", "moveto", 0});
+  auto it = cell_index_.find(path);
+  if (it != cell_index_.end() && hint_cell_ == it->second &&
+      kRows[it->second / columns()].kind == CellKind::kScale)
+    HideHint();
+}
+
 void GridEditor::ClearMark(tk::ValidatedEntry& cell) {
   tk::Interp& tcl = tk::Interp::Get();
+  auto it = cell_index_.find(cell.path());
+  if (it != cell_index_.end() && hint_cell_ == it->second) HideHint();
   if (normal_ring_.size() != 3 || !tcl.WindowExists(cell.path())) return;
   if (tcl.Call({cell.path(), "cget", "-highlightcolor"}) != kRefusedRing) return;
   tcl.Call({cell.path(), "configure", "-highlightcolor", normal_ring_[0], "-highlightbackground",

@@ -15,7 +15,12 @@
 //
 // A decimal cell that holds a partial text (empty, a lone sign or point, an
 // unfinished exponent) has no value: OK is then refused with the bell, and
-// the cell gets the focus and a red ring until it changes.
+// the cell gets the focus and a red ring until it changes, while one line
+// under the grid names its row and trace and what it needs ("Low fr, trace
+// 2: a number is not finished"). A refused key in a scale cell, or the
+// focus in a scale cell whose value is not allowed, shows the allowed
+// values on that line. A cell left shows the start of its text; a partial
+// text is shown from its start too, clear of the insertion cursor.
 #pragma once
 
 #include <memory>
@@ -70,6 +75,9 @@ class GridEditor {
   bool HorizontalBarShown();
   bool VerticalBarShown();
   int refused_ok_count() const { return refused_ok_; }
+  // The line under the grid: its widget, and its text while it shows ("" when hidden).
+  const std::string& HintLabel() const { return hint_; }
+  std::string HintText();
 
  private:
   void BuildBody();
@@ -83,6 +91,13 @@ class GridEditor {
   tk::ValidatedEntry* FirstCellWithoutValue();
   void MarkRefused(tk::ValidatedEntry& cell);
   void ClearMark(tk::ValidatedEntry& cell);
+  // The line under the grid about the cell at `position` in cells_.
+  void ShowHint(size_t position, const std::string& need);
+  void HideHint();
+  void AlignByValidity(tk::ValidatedEntry& cell);
+  void OnScaleKey(size_t position);
+  void OnFocusIn(const std::string& path);
+  void OnFocusOut(const std::string& path);
   void ScrollIntoView(const std::string& widget);
   // Tab (forward) or Shift-Tab from `cell`; false when Tk's own traversal
   // should go on (past the first or last cell).
@@ -108,6 +123,9 @@ class GridEditor {
   // A cell's own -highlightcolor, -highlightbackground and -highlightthickness.
   std::vector<std::string> normal_ring_;
   int refused_ok_ = 0;
+  std::string hint_;
+  std::optional<size_t> hint_cell_;   // the cell the shown line is about
+  std::vector<int> refused_seen_;     // refused edits of each cell, last looked at
 };
 
 // Shows the grid for `ls` and waits: returns &ls after OK, with
