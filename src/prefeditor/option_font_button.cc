@@ -1,0 +1,133 @@
+#include "prefeditor/option_font_button.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "common/text.h"
+#include "prefs/errors.h"
+#include "prefs/font_literal.h"
+#include "tk/color_chooser.h"
+
+namespace velmora::prefeditor {
+namespace {
+
+constexpr int64_t kMaxShownBorder = 50;
+
+// A literal's text for a message: its start only (it may be a megabyte).
+std::string Excerpt(const std::string& text) {
+  return text.size() <= 60 ? text : text.substr(0, 60) + "...";
+}
+
+std::optional<int64_t> SmallInt(const Value& v) {
+  if (!v.IsInt() || v.IsBigInt()) return std::nullopt;
+  return v.AsInt();
+}
+
+std::optional<std::string> TextOf(const Value& v) {
+  if (!v.IsString()) return std::nullopt;
+  return v.AsString();
+}
+
+// The dialog's settings from a font spec and its tag options.
+TagAttributeSettings DialogSettings(const ValueVector& spec, const Value* tags) {
+  TagAttributeSettings s;
+  if (tags != nullptr)
+    for (const auto& [key, value] : tags->Dict().items()) {
+      if (!key.IsString()) continue;
+      const std::string& name = key.AsString();
+      if (name == "background") s.background = TextOf(value);
+      else if (name == "foreground") s.foreground = TextOf(value);
+      else if (name == "relief") s.relief = TextOf(value);
+      else if (name == "borderwidth") s.borderwidth = SmallInt(value);
+    }
+  if (!spec.empty()) s.font.family = TextOf(spec[0]);
+  if (spec.size() > 1) s.font.size = SmallInt(spec[1]);
+  for (size_t i = 2; i < spec.size(); ++i) {
+    if (!spec[i].IsString()) continue;
+    std::string word = AsciiLower(spec[i].AsString());
+    if (word == "bold") s.font.bold = true;
+    else if (word == "italic") s.font.italic = true;
+    else if (word == "underline") s.font.underline = true;
+    else if (word == "overstrike") s.font.overstrike = true;
+  }
+  return s;
+}
+
+}  // namespace
+
+OptionFontButton::OptionFontButton(std::string_view parent, OptionFontButtonOptions options)
+    : tk::LabelledWidget(parent, options.label, options.label_options),
+      options_(std::move(options)),
+      self_(std::make_shared<OptionFontButton*>(this)) {
+  tk::Interp& tcl = tk::Interp::Get();
+  if (options_.variable == nullptr) own_variable_ = std::make_unique<tk::TextVariable>();
+  variable_ = own_variable_ ? own_variable_.get() : options_.variable;
+  button_ = interior() + ".button";
+  tcl.Call({"button", button_, "-text", options_.title, "-relief", "flat"});
+  std::weak_ptr<OptionFontButton*> self = self_;
+  std::string press = tcl.CreateFunction(
+      "press",
+      [self](const tk::Interp::Args&) {
+        if (auto alive = self.lock()) (*alive)->command();
+        return std::string();
+      },
+      button_);
+  tcl.Call({button_, "configure", "-command", press});
+  tcl.Call({"pack", button_, "-side", "left", "-fill", "x"});
+  dlg_ = std::make_unique<TagAttributeChooserDialog>(
+      TagAttributeChooserDialogOptions{.font = {.parent = interior()}});
+  follow_.emplace(variable_->OnWrite([self] {
+    if (auto alive = self.lock()) (*alive)->variable_trace();
+  }));
+  variable_trace();
+}
+
+void OptionFontButton::variable_trace() {
+  const std::string text = variable_->GetText();
+  if (text.empty()) return;
+  Value parsed;
+  try {
+    parsed = prefs::ParseFontLiteral(text);
+  } catch (const prefs::ValueError& e) {
+    std::cerr << "font button: not a font literal: " << Excerpt(text) << " (" << e.what() << ")\n";
+    return;
+  }
+  Value spec = parsed;
+  const Value* tags = nullptr;
+  if (parsed.IsSequence() && parsed.Items().size() == 2 && parsed.Items()[1].IsDict()) {
+    spec = parsed.Items()[0];
+    tags = &parsed.Items()[1];
+  }
+  std::string font = TkFontDescription(spec);
+  if (font.empty()) {
+    std::cerr << "font button: not a font: " << Excerpt(text) << "\n";
+    return;
+  }
+  tk::Interp& tcl = tk::Interp::Get();
+  tk::Words look = {button_, "configure", "-font", font};
+  TagAttributeSettings settings = DialogSettings(spec.Items(), tags);
+  for (auto [option, color] : {std::pair{"-background", settings.background},
+                               std::pair{"-foreground", settings.foreground}})
+    if (color && tk::IsKnownColor(*color)) {
+      look.emplace_back(option);
+      look.emplace_back(*color);
+    }
+  if (settings.relief && IsReliefName(*settings.relief)) {
+    look.emplace_back("-relief");
+    look.emplace_back(*settings.relief);
+  }
+  if (settings.borderwidth) {
+    look.emplace_back("-borderwidth");
+    look.emplace_back(std::clamp<int64_t>(*settings.borderwidth, 0, kMaxShownBorder));
+  }
+  tcl.Call(look);
+  dlg_->configure(settings);
+}
+
+void OptionFontButton::command() {
+  std::optional<Value> chosen = dlg_->activate();
+  if (!chosen) return;
+  variable_->SetText(prefs::FontLiteralText(*chosen));
+}
+
+}  // namespace velmora::prefeditor
