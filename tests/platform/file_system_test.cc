@@ -102,10 +102,13 @@ TEST(DirectoryHandle, ListsOpensAndReadsByExactNames) {
     smr->Walk([&](const DirEntry&) { return ++visited < 1; });
     EXPECT_EQ(visited, 1);  // stopped when asked
     // Nothing but files for ReadFile, directories for OpenSubdirectory; the
-    // descriptors take exact names only (paths resolve without regard to case).
+    // descriptors take exact names only (paths resolve without regard to case;
+    // on Windows every name does, so there it is not checked).
+#ifndef _WIN32
     if (fs == &RealFileSystem()) {
       EXPECT_THROW(client->ReadFile("client"), FileError);
     }
+#endif
     EXPECT_THROW(client->ReadFile("SMR"), FileError);
     EXPECT_THROW(client->OpenSubdirectory("CLIENT"), FileError);
     EXPECT_THROW(client->OpenSubdirectory("nothing"), FileError);

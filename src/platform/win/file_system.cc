@@ -157,6 +157,9 @@ class WinFile : public WritableFile {
 // Others may read, write, rename or delete a file while it is read here, so
 // reading never stands in the way of a rewrite.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A file being written may be read, and renamed into place before it is
+// closed (the rewrite's sibling), but has no second writer.
+constexpr DWORD kShareWriting = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
 class WinFileSystem : public FileSystem {
  public:
@@ -203,14 +206,14 @@ class WinFileSystem : public FileSystem {
   }
   std::unique_ptr<WritableFile> OpenForWrite(const std::string& path) override {
     const std::wstring system_path = SystemPath(path);
-    HANDLE handle = CreateFileW(system_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    HANDLE handle = CreateFileW(system_path.c_str(), GENERIC_WRITE, kShareWriting, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
       // CREATE_ALWAYS refuses a hidden or system file unless asked with its flags.
       const DWORD old = GetFileAttributesW(system_path.c_str());
       const DWORD kept = old == INVALID_FILE_ATTRIBUTES ? 0 : old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
       if (kept != 0)
-        handle = CreateFileW(system_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, kept,
+        handle = CreateFileW(system_path.c_str(), GENERIC_WRITE, kShareWriting, nullptr, CREATE_ALWAYS, kept,
                              nullptr);
       else
         SetLastError(ERROR_ACCESS_DENIED);
