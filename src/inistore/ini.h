@@ -227,18 +227,20 @@ int WriteConfigFD(platform::WritableFile& fd, const ConfigDict& dict, bool force
 
 // Writes `dict` (without merging) to the file named by its "__filename", or
 // to `newname` when given (then no other file is touched). Replacing the
-// named file: the content goes to "<file>$$", is flushed to stable storage and
-// closed; then an old "<file>X" is deleted, the file is renamed to
-// "<file>X", "<file>$$" is renamed to the file, the directory is synced and
-// "<file>X" is deleted. Returns WriteConfigFD's count; -1 when there is
+// named file: the content goes to "<file>$$" (held against other writers,
+// see platform::FileSystem::OpenExclusive), is flushed to stable storage;
+// then an old "<file>X" is deleted, the file gets the second name "<file>X",
+// "<file>$$" is renamed to the file (which so never goes missing), the
+// directory is synced and "<file>X" is deleted. When two programs save one
+// file at once, they take turns and the last one wins. Returns
+// WriteConfigFD's count; -1 when there is
 // neither "__filename" nor `newname`, -3 when the output file cannot be
 // created; with `exc` set those two throw NoFileNameError and the
 // platform::FileError instead. Throws platform::FileError when writing the
 // output, deleting an old "X" file, the final rename or the directory sync
 // fails: the target then holds its old content (a failed "$$" file is
-// removed when possible; after a failed final rename the old file is renamed
-// back, and should even that fail, "<file>X" holds it), or after a failed
-// sync the new content.
+// removed when possible; after a failed final rename "<file>X" is removed
+// again), or after a failed sync the new content.
 int WriteConfig(const ConfigDict& dict, bool force = false,
                 const std::optional<std::string>& newname = std::nullopt,
                 std::string_view sorted = {}, bool exc = false);

@@ -366,28 +366,23 @@ std::string DirectoryOf(const std::string& file) {
 }
 
 // Puts "<file>$$" in place of `file`, keeping the old content under
-// "<file>X" until the new file is in place and the directory synced.
+// "<file>X" (a second name of it) until the new file is in place and the
+// directory synced. `file` names a whole file at every moment: a reader never
+// finds it missing between the two steps.
 void PutInPlace(const std::string& file) {
   platform::FileSystem& fs = platform::Fs();
   const std::string temporary = file + "$$";
   const std::string backup = file + "X";
   if (fs.Exists(backup)) fs.Remove(backup);
-  bool moved_away = false;
   try {
-    fs.Rename(file, backup);
-    moved_away = true;
+    fs.Link(file, backup);
   } catch (const platform::FileError&) {
-    // No old file yet, or it cannot be moved: the rename below replaces it.
+    // No old file yet, or no second name possible: the rename alone replaces it.
   }
   try {
     fs.Rename(temporary, file);
   } catch (const platform::FileError&) {
-    if (moved_away) {  // give the old content its name back when possible
-      try {
-        fs.Rename(backup, file);
-      } catch (const platform::FileError&) {
-      }
-    }
+    RemoveQuietly(backup);  // the file still holds its old content
     throw;
   }
   fs.SyncDirectory(DirectoryOf(file));
@@ -417,9 +412,11 @@ int WriteConfig(const ConfigDict& dict, bool /*force*/, const std::optional<std:
     return -1;
   }
   const std::string output = newname ? *newname : *filename + "$$";
+  // The "$$" file is held until it has the file's name, so that two programs
+  // saving the file at once take turns (the last one wins).
   std::unique_ptr<platform::WritableFile> file;
   try {
-    file = platform::Fs().OpenForWrite(output);
+    file = newname ? platform::Fs().OpenForWrite(output) : platform::Fs().OpenExclusive(output);
   } catch (const platform::FileError&) {
     if (exc) throw;
     return -3;
@@ -428,9 +425,8 @@ int WriteConfig(const ConfigDict& dict, bool /*force*/, const std::optional<std:
   try {
     count = WriteIni(*file, dict, {}, sorted);  // no old lines: the append pass alone
     file->Sync();
-    file->Close();
+    if (newname) file->Close();
   } catch (const platform::FileError&) {
-    file.reset();
     if (!newname) RemoveQuietly(output);  // the target itself is untouched
     throw;
   }

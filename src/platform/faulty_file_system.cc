@@ -105,6 +105,16 @@ std::unique_ptr<WritableFile> FaultyFileSystem::OpenForWrite(const std::string& 
   return std::make_unique<FaultyFile>(*this, path, inner_.OpenForWrite(path));
 }
 
+std::unique_ptr<WritableFile> FaultyFileSystem::OpenExclusive(const std::string& path) {
+  Step(path);
+  return std::make_unique<FaultyFile>(*this, path, inner_.OpenExclusive(path));
+}
+
+void FaultyFileSystem::Link(const std::string& existing, const std::string& alias) {
+  Step(alias);
+  inner_.Link(existing, alias);
+}
+
 void FaultyFileSystem::MakeDirectory(const std::string& path) {
   Step(path);
   inner_.MakeDirectory(path);

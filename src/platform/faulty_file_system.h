@@ -47,6 +47,8 @@ class FaultyFileSystem : public FileSystem {
   bool IsDirectory(const std::string& path) override;
   std::string ReadFile(const std::string& path) override;
   std::unique_ptr<WritableFile> OpenForWrite(const std::string& path) override;
+  std::unique_ptr<WritableFile> OpenExclusive(const std::string& path) override;
+  void Link(const std::string& existing, const std::string& alias) override;
   void MakeDirectory(const std::string& path) override;
   void Remove(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;

@@ -76,6 +76,18 @@ std::vector<DirEntry> DirectoryHandle::List() {
   return out;
 }
 
+std::unique_ptr<WritableFile> FileSystem::OpenExclusive(const std::string& path) {
+  return OpenForWrite(path);
+}
+
+void FileSystem::Link(const std::string& existing, const std::string& alias) {
+  const std::string bytes = ReadFile(existing);
+  auto file = OpenForWrite(alias);
+  file->Write(bytes);
+  file->Sync();
+  file->Close();
+}
+
 std::unique_ptr<DirectoryHandle> FileSystem::OpenDirectory(const std::string& path) {
   if (!IsDirectory(path)) Fail(path, "Cannot open directory", ENOTDIR);
   return std::make_unique<PathDirectory>(*this, path);
@@ -148,8 +160,13 @@ void WriteWholeFile(const std::string& path, std::string_view bytes) {
 void ReplaceFile(const std::string& path, std::string_view bytes, std::string_view suffix,
                  SyncDirectory sync) {
   const std::string sibling = path + std::string(suffix);
+  // Held until the sibling has its new name, so that no other writer can
+  // empty it before.
+  std::unique_ptr<WritableFile> file;
   try {
-    WriteWholeFile(sibling, bytes);
+    file = Fs().OpenExclusive(sibling);
+    file->Write(bytes);
+    file->Sync();
     Fs().Rename(sibling, path);
   } catch (const FileError&) {
     try {
@@ -158,9 +175,11 @@ void ReplaceFile(const std::string& path, std::string_view bytes, std::string_vi
     }
     throw;
   }
-  if (sync == SyncDirectory::kNo) return;
-  std::string dir = DirName(path);
-  Fs().SyncDirectory(dir.empty() ? "." : dir);
+  if (sync == SyncDirectory::kYes) {
+    std::string dir = DirName(path);
+    Fs().SyncDirectory(dir.empty() ? "." : dir);
+  }
+  file.reset();  // ends the hold; the data was synced, so a close error means nothing
 }
 
 }  // namespace velmora::platform

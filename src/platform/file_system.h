@@ -82,6 +82,17 @@ class FileSystem {
   virtual std::string ReadFile(const std::string& path) = 0;
   // Creates or truncates the file.
   virtual std::unique_ptr<WritableFile> OpenForWrite(const std::string& path) = 0;
+  // Creates or empties the file as its one writer among processes: while
+  // another process holds it this way, waits until that one closes it (or
+  // ends); the hold lasts until the file is closed. Made for the temporary
+  // sibling of a rewrite, which its writer renames into place before closing
+  // it, so that two programs saving one file at once take turns instead of
+  // writing into one sibling. The default is OpenForWrite (one process).
+  virtual std::unique_ptr<WritableFile> OpenExclusive(const std::string& path);
+  // Gives the file `existing` the second name `alias` (a hard link), so that
+  // a rename onto `existing` leaves its old content under `alias`. Throws
+  // FileError. The default copies the content.
+  virtual void Link(const std::string& existing, const std::string& alias);
   virtual void MakeDirectory(const std::string& path) = 0;
   virtual void Remove(const std::string& path) = 0;
   // Replaces `to` when it exists.
@@ -147,11 +158,12 @@ void WriteWholeFile(const std::string& path, std::string_view bytes);
 // content may come back: good enough for a cache that is rebuilt anyway.
 enum class SyncDirectory { kYes, kNo };
 
-// Replaces `path` with `bytes` safely: writes the sibling `path + suffix`,
+// Replaces `path` with `bytes` safely: writes the sibling `path + suffix`
+// (opened with OpenExclusive, so that concurrent rewrites take turns),
 // syncs it and renames it into place, then syncs the directory (unless
-// `sync` says kNo). The file is either its old or its new content at every
-// moment. On failure the sibling is removed (when possible) and the error
-// rethrown.
+// `sync` says kNo). The file is either one whole version at every moment,
+// and the last rewrite wins. On failure the sibling is removed (when
+// possible) and the error rethrown.
 void ReplaceFile(const std::string& path, std::string_view bytes,
                  std::string_view suffix = ".tmp", SyncDirectory sync = SyncDirectory::kYes);
 

@@ -93,7 +93,7 @@ TEST_F(StoreFaults, ClientFileWriteLeavesOldOrNewContent) {
              EXPECT_EQ(Read("jdoe/CLIENT"), new_text);
              EXPECT_EQ(Files(), std::vector<std::string>{"jdoe/CLIENT"});
            }});
-  EXPECT_GT(tried, 40);
+  EXPECT_GT(tried, 30);  // every operation of the rewrite, each fault kind
 }
 
 TEST_F(StoreFaults, GuidBackFillLeavesOldOrCompleteFiles) {

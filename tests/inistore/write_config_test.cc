@@ -97,6 +97,14 @@ class RecordingFileSystem : public FaultyFileSystem {
     log.push_back("open " + platform::BaseName(path));
     return std::make_unique<File>(*this, path, FaultyFileSystem::OpenForWrite(path));
   }
+  std::unique_ptr<platform::WritableFile> OpenExclusive(const std::string& path) override {
+    log.push_back("hold " + platform::BaseName(path));
+    return std::make_unique<File>(*this, path, FaultyFileSystem::OpenExclusive(path));
+  }
+  void Link(const std::string& existing, const std::string& alias) override {
+    log.push_back("link " + platform::BaseName(existing) + " " + platform::BaseName(alias));
+    FaultyFileSystem::Link(existing, alias);
+  }
   bool Exists(const std::string& path) override {
     log.push_back("exists " + platform::BaseName(path));
     return FaultyFileSystem::Exists(path);
@@ -144,10 +152,9 @@ TEST_F(WriteConfigTest, FlushesTheNewFileBeforeItReplacesTheOldOne) {
   platform::ScopedFileSystem use(recording);
   WriteConfig(Dict({{"s.x", "1"}, {"__filename", "C:\\a.ini"}}));
   EXPECT_EQ(recording.log,
-            (std::vector<std::string>{"open a.ini$$", "write a.ini$$", "sync a.ini$$",
-                                      "close a.ini$$", "exists a.iniX", "remove a.iniX",
-                                      "rename a.ini a.iniX", "rename a.ini$$ a.ini", "syncdir",
-                                      "remove a.iniX"}));
+            (std::vector<std::string>{"hold a.ini$$", "write a.ini$$", "sync a.ini$$",
+                                      "exists a.iniX", "remove a.iniX", "link a.ini a.iniX",
+                                      "rename a.ini$$ a.ini", "syncdir", "remove a.iniX"}));
 }
 
 // Every file operation of WriteConfig fails in turn (once and from then on

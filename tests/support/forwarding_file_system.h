@@ -4,9 +4,10 @@
 // beside the files (attributes, home, GUIDs, clock) included, behaves as
 // the inner file system does.
 //
-// OpenDirectory is not passed on: the base class's handle reaches the files
-// through this object's ListDirectory, IsDirectory and ReadFile, so an
-// override of those sees a scan's accesses too.
+// OpenDirectory, OpenExclusive and Link are not passed on: the base class's
+// versions go through this object's ListDirectory, IsDirectory, ReadFile and
+// OpenForWrite, so an override of those sees a scan's accesses and every
+// write too (a test runs one process, so it needs no hold against others).
 //
 //   struct NoWrites : ForwardingFileSystem {
 //     std::unique_ptr<platform::WritableFile> OpenForWrite(const std::string& p) override {

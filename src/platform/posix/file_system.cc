@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
@@ -233,6 +234,42 @@ class PosixFileSystem : public FileSystem {
     int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) Fail(path, "Cannot open for writing", errno);
     return std::make_unique<PosixFile>(path, fd);
+  }
+  // The hold is an flock on the file. A waiter that gets the lock after the
+  // holder renamed the file away holds a file no longer under `path`, and
+  // starts again; a file left by a process that died is simply taken over.
+  std::unique_ptr<WritableFile> OpenExclusive(const std::string& path) override {
+    const std::string host = HostPath(path);
+    while (true) {
+      const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+      if (fd < 0) Fail(path, "Cannot open for writing", errno);
+      int rc;
+      while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+      }
+      // A file system without locks: one writer at a time is then up to the user.
+      const bool locked = rc == 0;
+      if (!locked && errno != ENOLCK && errno != EOPNOTSUPP && errno != ENOSYS) {
+        const int err = errno;
+        ::close(fd);
+        Fail(path, "Cannot lock", err);
+      }
+      struct stat held, named;
+      const bool still_named = ::fstat(fd, &held) == 0 && ::stat(host.c_str(), &named) == 0 &&
+                               held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+      if (still_named || !locked) {
+        if (::ftruncate(fd, 0) != 0) {
+          const int err = errno;
+          ::close(fd);
+          Fail(path, "Cannot open for writing", err);
+        }
+        return std::make_unique<PosixFile>(path, fd);
+      }
+      ::close(fd);
+    }
+  }
+  void Link(const std::string& existing, const std::string& alias) override {
+    if (::link(HostPath(existing).c_str(), HostPath(alias).c_str()) != 0)
+      Fail(alias, "Cannot link", errno);
   }
   void MakeDirectory(const std::string& path) override {
     if (::mkdir(HostPath(path).c_str(), 0777) != 0) Fail(path, "Cannot create directory", errno);
