@@ -1,6 +1,7 @@
 #include "prefeditor/option_font_button.h"
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 
 #include "common/text.h"
@@ -106,12 +107,15 @@ void OptionFontButton::variable_trace() {
   tk::Interp& tcl = tk::Interp::Get();
   tk::Words look = {button_, "configure", "-font", font};
   TagAttributeSettings settings = DialogSettings(spec.Items(), tags);
-  for (auto [option, color] : {std::pair{"-background", settings.background},
-                               std::pair{"-foreground", settings.foreground}})
-    if (color && tk::IsKnownColor(*color)) {
-      look.emplace_back(option);
-      look.emplace_back(*color);
-    }
+  // The style shows under the pointer too (a Tk button takes its active
+  // colours there).
+  for (auto [options, color] : {std::pair{std::array{"-background", "-activebackground"}, settings.background},
+                                std::pair{std::array{"-foreground", "-activeforeground"}, settings.foreground}})
+    if (color && tk::IsKnownColor(*color))
+      for (const char* option : options) {
+        look.emplace_back(option);
+        look.emplace_back(*color);
+      }
   if (settings.relief && IsReliefName(*settings.relief)) {
     look.emplace_back("-relief");
     look.emplace_back(*settings.relief);

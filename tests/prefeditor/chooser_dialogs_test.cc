@@ -75,6 +75,7 @@ TEST_F(ChooserDialogsTest, FontChooserReturnsItsSettingsOnOk) {
     EXPECT_EQ(tcl().Call({"wm", "title", dlg.dialog().window()}), "Font Chooser");
     OnNextModal([&](const std::string& window) {
       for (const std::string& style : c.styles_clicked) Click(dlg.StyleButton(style));
+      if (c.styles_clicked.size() == 2) SaveScreenshot(window, "font_chooser");
       PressButton(window, "OK");
     });
     EXPECT_EQ(Literal(dlg.activate()), c.expected);

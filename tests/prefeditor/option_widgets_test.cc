@@ -199,7 +199,10 @@ TEST_F(OptionWidgetsTest, FontButtonWritesThePairOnOkAndNothingOnCancel) {
   EXPECT_EQ(Cget(row.button(), "-background"), "lightgrey");
 
   variable.Set("(('helvetica', 14, 'bold'), {'foreground': 'red', 'background': 'white'})");
+  tcl().Update();
   SaveScreenshot(top_, "font_button_bold_red");
+  EXPECT_EQ(Cget(row.button(), "-activeforeground"), "red");
+  EXPECT_EQ(Cget(row.button(), "-background"), "white");
 }
 
 TEST_F(OptionWidgetsTest, FontButtonSurvivesHostileLiterals) {
