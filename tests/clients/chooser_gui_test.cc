@@ -11,6 +11,7 @@
 #include "chooser_fixture.h"
 #include "clients/gui/archive_chooser.h"
 #include "clients/client_lines.h"
+#include "clients/error.h"
 #include "clients/guid.h"
 #include "pickle/pickle.h"
 #include "platform/file_error.h"
@@ -432,6 +433,93 @@ TEST_F(ChooserTest, ScreenshotOfTheProtocolModeChooser) {
   });
   SelectClient(".", 1, edict);
   EXPECT_TRUE(fs::exists(png));
+}
+
+TEST_F(ChooserTest, TypedFirstLettersMoveTheSelectionAndReturnActsAsOk) {
+  // Lines: SMR abc, SMR jdoe, AT jdoe, EXP jsmith.
+  struct Step {
+    const char* key;
+    int selected;  // -1: nothing selected
+  };
+  const Step steps[] = {
+      {"Return", -1},  // no selection: Return does nothing
+      {"j", 1}, {"j", 2}, {"J", 3}, {"j", 1},  // on from the selection, round from the top
+      {"q", 1},                                // no code name starts with q
+      {"a", 0}, {"j", 1}, {"j", 2},
+  };
+  OnNextModal([&](const std::string& window) {
+    std::string list = Listbox(window);
+    tk::testing::FocusWindow(list);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.key);
+      if (std::string(step.key) == "Return") tk::testing::PressKey(list, step.key);
+      else tk::testing::TypeText(list, step.key);
+      tcl().Update();
+      ASSERT_EQ(tcl().Call({"winfo", "viewable", window}), "1");
+      std::vector<std::string> selected = tcl().CallList({list, "curselection"});
+      EXPECT_EQ(selected.empty() ? -1 : std::stoi(selected.front()), step.selected);
+    }
+    tk::testing::PressKey(list, "Return");
+  });
+  std::optional<ConfigDict> client = SelectClient(".", 1, edict);
+  ASSERT_TRUE(client.has_value());
+  EXPECT_EQ(client->Get("client.clientid"), "jdoe");
+  EXPECT_EQ(client->Get("pcode"), "AT");
+}
+
+TEST_F(ChooserTest, TheSelectedLineStandsOutFromTheList) {
+  OnNextModal([&](const std::string& window) {
+    std::string list = Listbox(window);
+    ClickLine(list, 1);
+    // Light text on a dark selection, where the list is dark on light.
+    auto luminance = [](const std::vector<int>& rgb) {
+      return (299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2]) / 1000;
+    };
+    int background = luminance(tk::testing::Rgb(tcl().Call({list, "cget", "-background"})));
+    int selected = luminance(tk::testing::Rgb(tcl().Call({list, "cget", "-selectbackground"})));
+    int selected_text = luminance(tk::testing::Rgb(tcl().Call({list, "cget", "-selectforeground"})));
+    EXPECT_GT(background - selected, 65535 / 3);
+    EXPECT_GT(selected_text - selected, 65535 / 2);
+    SaveScreenshot(window, "client_chooser_selection");
+    ClickButton(window, "Cancel");
+  });
+  EXPECT_FALSE(SelectClient(".", 1, edict).has_value());
+}
+
+TEST_F(ChooserTest, AnEmptyListNamesTheFolderAndAMissingFolderIsAnError) {
+  fs::create_directories(drives.c() / "Empty");
+  struct Case {
+    const char* name;
+    int protoflag;
+    std::string hint;
+  };
+  const Case cases[] = {
+      {"protocol mode", 1, "No clients with a protocol class in use in the client data folder C:\\Empty."},
+      {"client mode", 0, "No clients in the client data folder C:\\Empty."},
+  };
+  Edict empty = edict;
+  empty.DictSet(Value::Text("DATAPATH"), Value::Text("C:\\Empty"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string shown;
+    OnNextModal([&](const std::string& window) {
+      std::vector<std::string> labels = FindWidgets(window, "Label");
+      for (const std::string& label : labels)
+        if (tcl().Call({"winfo", "viewable", label}) == "1") shown += tcl().Call({label, "cget", "-text"});
+      if (c.protoflag) SaveScreenshot(window, "client_chooser_empty");
+      ClickButton(window, "OK");
+    });
+    EXPECT_FALSE(SelectClient(".", c.protoflag, empty).has_value());
+    EXPECT_EQ(shown, c.hint);
+  }
+  empty.DictSet(Value::Text("DATAPATH"), Value::Text("C:\\Velmora\\CLIENTS"));
+  try {
+    SelectClient(".", 1, empty);
+    ADD_FAILURE() << "no error for a missing data folder";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), NoDataFolderMessage("C:\\Velmora\\CLIENTS"));
+  }
+  EXPECT_FALSE(fs::exists(drives.c() / "Velmora"));
 }
 
 class ArchiveChooserTest : public ChooserTest {
