@@ -1,9 +1,15 @@
-// velmora-data guid compress, guid expand, clients scan, clients index.
+// velmora-data guid compress, guid expand, clients scan, clients index,
+// clients new, birthday, date check.
 #include <iostream>
+#include <map>
 
 #include "cli/cli.h"
+#include "clients/client_lines.h"
+#include "clients/creation.h"
 #include "clients/guid.h"
 #include "clients/store.h"
+#include "common/text.h"
+#include "common/validators.h"
 #include "platform/file_system.h"
 
 namespace velmora::cli {
@@ -90,6 +96,69 @@ int RunClientsIndex(const Args& args) {
     if (flags[0] == "--drop") return 0;
   }
   PrintIndex(clients::_loadCdict({}, edict));
+  return 0;
+}
+
+int RunClientsNew(const Args& args) {
+  // DATADIR ID and the options, each with its value.
+  Args words;
+  std::map<std::string, std::string> options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (!args[i].starts_with("--")) {
+      words.push_back(args[i]);
+      continue;
+    }
+    if (args[i] != "--full" && args[i] != "--dob" && args[i] != "--sex" && args[i] != "--remark")
+      throw UsageError("unknown option " + args[i]);
+    if (i + 1 == args.size()) throw UsageError(args[i] + " needs a value");
+    options[args[i]] = args[i + 1];
+    ++i;
+  }
+  ExpectArgs(words, 2, 2);
+  for (const char* required : {"--full", "--dob", "--sex"})
+    if (!options.contains(required)) throw UsageError(std::string("missing ") + required);
+  const std::string datapath = DataDirectory(words[0]);
+  if (!platform::Fs().IsDirectory(datapath))
+    throw std::runtime_error("no data directory " + datapath + ": no client created");
+  clients::Edict edict = EdictFor(datapath);
+  clients::SetEdict(edict);
+  // The prompts' checks, in their order: code name, date of birth, sex.
+  const std::string& id = words[1];
+  const std::vector<std::string> existing = clients::ExistingCodeNames(clients::makeClist({}, 0));
+  if (std::optional<std::string> refusal = clients::CodeNameRefusal(id, existing))
+    throw std::runtime_error("code-name check: \"" + DisplayText(id) + "\" is refused: " + *refusal);
+  const std::string code(Trim(id));
+  if (std::optional<std::string> dir = clients::ExistingClientDirectory(edict, code))
+    throw std::runtime_error("code-name check: " + clients::ExistingDirectoryMessage(*dir));
+  const std::string& dob = options["--dob"];
+  if (ValidateDate(dob) != Validity::kValid)
+    throw std::runtime_error("date check: \"" + DisplayText(dob) +
+                             "\" is not a date as month/day/year");
+  const std::string& sex = options["--sex"];
+  if (sex != "M" && sex != "F" && sex != "U")
+    throw std::runtime_error("biological sex \"" + DisplayText(sex) + "\" is none of M, F and U");
+  std::optional<std::string> remark;
+  if (options.contains("--remark")) remark = options["--remark"];
+  ConfigDict written = clients::CreateNewClientEntry(code, clients::CutFullName(options["--full"]),
+                                                     dob, sex, edict, remark);
+  clients::NewClientIndexNeeded({}, edict, false);
+  PrintJson(ConfigDictToJson(written));
+  return 0;
+}
+
+int RunBirthday(const Args& args) {
+  ExpectArgs(args, 1, 1);
+  std::cout << clients::birthday(args[0]) << "\n";
+  return 0;
+}
+
+int RunDateCheck(const Args& args) {
+  ExpectArgs(args, 1, 1);
+  switch (ValidateDate(args[0])) {
+    case Validity::kValid: std::cout << "valid\n"; break;
+    case Validity::kPartial: std::cout << "invalid\n"; break;
+    case Validity::kError: std::cout << "refused\n"; break;
+  }
   return 0;
 }
 
