@@ -1,6 +1,7 @@
 // The font and text-style chooser dialogs, driven with real events.
 #include <gtest/gtest.h>
 
+#include "click.h"
 #include "common/text.h"
 #include "prefeditor/font_chooser_dialog.h"
 #include "prefeditor/tag_attribute_chooser_dialog.h"
@@ -11,6 +12,7 @@
 namespace velmora::prefeditor {
 namespace {
 
+using testing::Click;
 using tk::testing::CloseWindow;
 using tk::testing::FocusWindow;
 using tk::testing::OnNextModal;
@@ -23,15 +25,6 @@ std::string Literal(const std::optional<Value>& v) { return v ? prefs::FontLiter
 
 class ChooserDialogsTest : public tk::testing::GuiTest {
  protected:
-  // A real click (pointer in, press, release) at the middle of `widget`.
-  void Click(const std::string& widget) {
-    int w = std::stoi(tcl().Call({"winfo", "width", widget}));
-    int h = std::stoi(tcl().Call({"winfo", "height", widget}));
-    tcl().Call({"event", "generate", widget, "<Enter>", "-x", w / 2, "-y", h / 2});
-    tcl().Call({"event", "generate", widget, "<ButtonPress-1>", "-x", w / 2, "-y", h / 2});
-    tcl().Call({"event", "generate", widget, "<ButtonRelease-1>", "-x", w / 2, "-y", h / 2, "-state", 256});
-    tcl().Update();
-  }
   // A real click on line `index` of a list box.
   void ClickLine(const std::string& listbox, int index) {
     tcl().Call({listbox, "see", index});

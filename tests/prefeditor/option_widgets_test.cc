@@ -1,6 +1,7 @@
 // The option widgets: toggle, colour button (both modes) and font button.
 #include <gtest/gtest.h>
 
+#include "click.h"
 #include "prefeditor/option_color_button.h"
 #include "prefeditor/option_font_button.h"
 #include "prefeditor/option_toggle.h"
@@ -12,6 +13,7 @@
 namespace velmora::prefeditor {
 namespace {
 
+using testing::Click;
 using tk::testing::CloseWindow;
 using tk::testing::OnNextModal;
 using tk::testing::PressButton;
@@ -27,15 +29,6 @@ class OptionWidgetsTest : public tk::testing::GuiTest {
   void Show(const std::string& widget) {
     tcl().Call({"pack", widget, "-fill", "x", "-padx", 10, "-pady", 10});
     tk::WaitViewable(top_);
-    tcl().Update();
-  }
-  // A real click (pointer in, press, release) at the middle of `widget`.
-  void Click(const std::string& widget) {
-    int w = std::stoi(tcl().Call({"winfo", "width", widget}));
-    int h = std::stoi(tcl().Call({"winfo", "height", widget}));
-    tcl().Call({"event", "generate", widget, "<Enter>", "-x", w / 2, "-y", h / 2});
-    tcl().Call({"event", "generate", widget, "<ButtonPress-1>", "-x", w / 2, "-y", h / 2});
-    tcl().Call({"event", "generate", widget, "<ButtonRelease-1>", "-x", w / 2, "-y", h / 2, "-state", 256});
     tcl().Update();
   }
   std::string Cget(const std::string& widget, const char* option) {
