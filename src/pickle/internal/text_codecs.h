@@ -24,7 +24,4 @@ std::string DecodeRawUnicodeEscape(std::string_view text, std::string& out);
 // `out`; false when a character is above U+00FF.
 bool Utf8ToLatin1(std::string_view utf8, std::string& out);
 
-// Appends code point `cp` (not a surrogate, at most U+10FFFF) as UTF-8.
-void AppendUtf8(std::string& out, char32_t cp);
-
 }  // namespace velmora::pickle::internal
