@@ -75,6 +75,17 @@ TEST_F(ChooserDialogsTest, FontChooserReturnsItsSettingsOnOk) {
   }
 }
 
+TEST_F(ChooserDialogsTest, ExampleShowsFourLinesInItsTag) {
+  FontChooserDialog dlg;
+  EXPECT_EQ(tcl().Call({dlg.example(), "get", "1.0", "end-1c"}),
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZ\nabcdefghijklmnopqrstuvwxyz\n0123456789\n!@#$%^&*()-_=+[]{}\\|,.<>/?");
+  EXPECT_EQ(tcl().CallList({dlg.example(), "tag", "ranges", "example"}),
+            (std::vector<std::string>{"1.0", tcl().Call({dlg.example(), "index", "end"})}));
+  EXPECT_EQ(tcl().Call({dlg.example(), "cget", "-state"}), "disabled");
+  EXPECT_EQ(tcl().Call({dlg.example(), "tag", "cget", "example", "-lmargin2"}), "5");
+  EXPECT_EQ(tcl().Call({dlg.example(), "tag", "cget", "example", "-font"}), tk::FontDescription("helvetica", 12));
+}
+
 TEST_F(ChooserDialogsTest, SizeFieldTakesTypedAndListedWholeNumbers) {
   FontChooserDialog dlg;
   std::string shown_before;

@@ -241,6 +241,13 @@ TEST_F(OptionWidgetsTest, FontButtonSurvivesHostileLiterals) {
     tcl().Update();
   }
   EXPECT_EQ(Cget(row.button(), "-relief"), "flat");
+  // Families full of Tcl's special characters are only names.
+  for (const std::string family : {"{[exit]}", "}", "a\\", "$x y", "\"quoted\""}) {
+    SCOPED_TRACE(family);
+    variable.Set(prefs::FontLiteralText(Value::Tuple({Value::Text(family), Value::Int(11)})));
+    EXPECT_EQ(row.dlg().options().family, family);
+    tcl().Update();
+  }
   variable.Set(prefs::FontLiteralText(Value::Tuple({Value::Text(big_family), Value::Int(10)})));
   EXPECT_EQ(row.dlg().options().family.size(), big_family.size());
   tcl().Update();
