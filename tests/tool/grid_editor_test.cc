@@ -307,6 +307,44 @@ TEST_F(GridEditorTest, WideGridScrollsAndTabBringsCellsIntoView) {
   editor.Run();
 }
 
+TEST_F(GridEditorTest, RowLabelsStayInViewWhileAWideGridScrolls) {
+  std::string threshold, scale;
+  for (int i = 0; i < 64; ++i) {
+    threshold += (i ? "|" : "") + std::to_string(i) + ".5";
+    scale += (i ? "|" : "") + std::string("10");
+  }
+  ConfigDict ls = LastSettings(threshold, scale, threshold, threshold);
+  GridEditor editor(".", ls, "CCCC", kFile);
+  OnNextModal([&](const std::string& dialog) {
+    ASSERT_TRUE(editor.HorizontalBarShown());
+    // Shift-Tab from the first scale cell goes to the last threshold cell,
+    // scrolling the grid to its far end.
+    FocusWindow(editor.Cell(1, 0).path());
+    PressKey(editor.Cell(1, 0).path(), "Shift-Tab");
+    const std::string& last = editor.Cell(0, 63).path();
+    ASSERT_TRUE(FocusOn(last));
+    tcl().Update();
+    EXPECT_EQ(tcl().Call({"winfo", "viewable", editor.Cell(0, 0).path()}), "0");
+    EXPECT_EQ(tcl().Call({"winfo", "viewable", last}), "1");
+    for (size_t row = 0; row < 4; ++row) {
+      SCOPED_TRACE(row);
+      const std::string& label = editor.RowLabel(row);
+      EXPECT_EQ(tcl().Call({"winfo", "viewable", label}), "1");
+      // Left of the cells of its row, level with them.
+      const std::string& cell = editor.Cell(row, 63).path();
+      EXPECT_LT(Number({"winfo", "rootx", label}), Number({"winfo", "rootx", cell}));
+      int label_mid = Number({"winfo", "rooty", label}) + Number({"winfo", "height", label}) / 2;
+      EXPECT_GE(label_mid, Number({"winfo", "rooty", cell}));
+      EXPECT_LE(label_mid, Number({"winfo", "rooty", cell}) + Number({"winfo", "height", cell}));
+    }
+    tk::testing::SaveScreenshot(dialog, "grid-64-traces-scrolled");
+    // The grid holds what it held: OK writes every value back.
+    PressButton(dialog, "OK");
+  });
+  ASSERT_TRUE(editor.Run());
+  EXPECT_EQ(ls.Get("settings.threshold"), threshold);
+}
+
 TEST_F(GridEditorTest, OkWithoutChangesRewritesTheFourListsInNormalForm) {
   ConfigDict ls = LastSettings("7.50|10", "010|+20", " 4 |1e3", "12.50|0.00005");
   ConfigDict* result = nullptr;

@@ -79,24 +79,41 @@ GridEditor::GridEditor(std::string_view root, ConfigDict& ls, std::string_view f
 }
 
 // A canvas with a scroll bar below and one beside it, each shown only while
-// part of the grid is out of view in its direction.
+// part of the grid is out of view in its direction; the row labels stand in
+// a canvas of their own at its left, which scrolls with it up and down but
+// not sideways, so a wide grid keeps them in view.
 void GridEditor::BuildBody() {
   tk::Interp& tcl = tk::Interp::Get();
   std::string body = tcl.NewPath(dialog_->interior(), "body");
   canvas_ = body + ".grid";
+  labels_ = body + ".labels";
   hbar_ = body + ".hbar";
   vbar_ = body + ".vbar";
   tcl.Call({"frame", body});
   tcl.Call({"canvas", canvas_, "-highlightthickness", 0, "-borderwidth", 0});
+  tcl.Call({"canvas", labels_, "-highlightthickness", 0, "-borderwidth", 0});
+  std::string canvas = canvas_, labels = labels_;
+  std::string yview = tcl.CreateFunction(
+      "gridyview",
+      [canvas, labels](const tk::Interp::Args& args) {
+        tk::Interp& tcl = tk::Interp::Get();
+        for (const std::string& c : {canvas, labels}) {
+          tk::Words words = {c, "yview"};
+          for (const std::string& a : args) words.emplace_back(a);
+          tcl.Call(words);
+        }
+        return std::string();
+      },
+      canvas_);
   tcl.Call({"scrollbar", hbar_, "-orient", "horizontal", "-command",
             tk::Word::List({canvas_, "xview"})});
-  tcl.Call({"scrollbar", vbar_, "-orient", "vertical", "-command",
-            tk::Word::List({canvas_, "yview"})});
-  tcl.Call({"grid", canvas_, "-row", 0, "-column", 0, "-sticky", "nsew"});
-  tcl.Call({"grid", vbar_, "-row", 0, "-column", 1, "-sticky", "ns"});
-  tcl.Call({"grid", hbar_, "-row", 1, "-column", 0, "-sticky", "ew"});
+  tcl.Call({"scrollbar", vbar_, "-orient", "vertical", "-command", yview});
+  tcl.Call({"grid", labels_, "-row", 0, "-column", 0, "-sticky", "ns"});
+  tcl.Call({"grid", canvas_, "-row", 0, "-column", 1, "-sticky", "nsew"});
+  tcl.Call({"grid", vbar_, "-row", 0, "-column", 2, "-sticky", "ns"});
+  tcl.Call({"grid", hbar_, "-row", 1, "-column", 1, "-sticky", "ew"});
   tcl.Call({"grid", "rowconfigure", body, 0, "-weight", 1});
-  tcl.Call({"grid", "columnconfigure", body, 0, "-weight", 1});
+  tcl.Call({"grid", "columnconfigure", body, 1, "-weight", 1});
   tcl.Call({"grid", "remove", hbar_});
   tcl.Call({"grid", "remove", vbar_});
   tcl.Call({canvas_, "configure", "-xscrollcommand", ScrollCommand(hbar_), "-yscrollcommand",
@@ -138,7 +155,7 @@ void GridEditor::BuildGrid(std::string_view fmt) {
   }
   cells_.reserve(kRows.size() * n);
   for (size_t row = 0; row < kRows.size(); ++row) {
-    std::string label = tcl.NewPath(canvas_, "rowlabel");
+    std::string label = tcl.NewPath(labels_, "rowlabel");
     tcl.Call({"label", label, "-text", kRows[row].label});
     row_labels_.push_back(label);
     for (size_t column = 0; column < n; ++column) {
@@ -226,28 +243,31 @@ void GridEditor::PlaceItems() {
   }
   size_t n = columns();
   for (size_t column = 0; column < n; ++column) {
-    int centre = label_width_ + static_cast<int>(column) * column_width_ + column_width_ / 2;
+    int centre = static_cast<int>(column) * column_width_ + column_width_ / 2;
     tcl.Call({canvas_, "create", "window", centre, 0, "-window", heading_labels_[column],
               "-anchor", "n"});
   }
   for (size_t row = 0; row < kRows.size(); ++row) {
     int top = heading_height_ + static_cast<int>(row) * row_height_;
-    tcl.Call({canvas_, "create", "window", kLabelPad, top + row_height_ / 2, "-window",
+    tcl.Call({labels_, "create", "window", kLabelPad, top + row_height_ / 2, "-window",
               row_labels_[row], "-anchor", "w"});
     for (size_t column = 0; column < n; ++column) {
-      int left = label_width_ + static_cast<int>(column) * column_width_;
+      int left = static_cast<int>(column) * column_width_;
       cell_items_.push_back(tcl.Call({canvas_, "create", "window", left + kCellGap,
                                       top + kCellGap, "-window", Cell(row, column).path(),
                                       "-anchor", "nw"}));
     }
   }
-  int width = label_width_ + static_cast<int>(n) * column_width_;
+  int width = static_cast<int>(n) * column_width_;
   int height = heading_height_ + static_cast<int>(kRows.size()) * row_height_;
-  int max_width = Pixels(tcl, {"winfo", "screenwidth", canvas_}) - kScreenMargin;
+  int max_width = Pixels(tcl, {"winfo", "screenwidth", canvas_}) - kScreenMargin - label_width_;
   int max_height = Pixels(tcl, {"winfo", "screenheight", canvas_}) - kScreenMargin;
   tcl.Call({canvas_, "configure", "-scrollregion",
             tk::Word::List({"0", "0", std::to_string(width), std::to_string(height)}), "-width",
             std::min(width, max_width), "-height", std::min(height, max_height)});
+  tcl.Call({labels_, "configure", "-scrollregion",
+            tk::Word::List({"0", "0", std::to_string(label_width_), std::to_string(height)}),
+            "-width", label_width_, "-height", std::min(height, max_height)});
 }
 
 tk::ValidatedEntry& GridEditor::Cell(size_t row, size_t column) {
@@ -408,13 +428,13 @@ void GridEditor::ScrollIntoView(const std::string& widget) {
   double top = std::stod(tcl.Call({canvas_, "canvasy", 0}));
   double x1 = std::stod(box[0]), y1 = std::stod(box[1]);
   double x2 = std::stod(box[2]), y2 = std::stod(box[3]);
-  // Keep the row labels in view when scrolling back to the first columns.
-  if (x1 < left + label_width_ || x2 > left + view_w)
+  if (x1 < left || x2 > left + view_w)
     tcl.Call({canvas_, "xview", "moveto",
               std::max(0.0, (x1 + x2) / 2 - view_w / 2) / std::max(1.0, total_w)});
-  if (y1 < top || y2 > top + view_h)
-    tcl.Call({canvas_, "yview", "moveto",
-              std::max(0.0, (y1 + y2) / 2 - view_h / 2) / std::max(1.0, total_h)});
+  if (y1 < top || y2 > top + view_h) {
+    double fraction = std::max(0.0, (y1 + y2) / 2 - view_h / 2) / std::max(1.0, total_h);
+    for (const std::string& c : {canvas_, labels_}) tcl.Call({c, "yview", "moveto", fraction});
+  }
 }
 
 SettingLists GridEditor::ReadCells() {

@@ -8,8 +8,10 @@
 //   if (ConfigDict* edited = edit(".", ls, StageFormat(stages), path))
 //     ini::WriteConfig(*edited);
 //
-// The body is a canvas that holds every heading, label and cell as an item
-// of its own, with scroll bars that show only when the grid does not fit:
+// The body is a canvas that holds every heading and cell as an item of its
+// own, with the row labels in a narrow canvas at its left that scrolls with
+// it up and down only (a wide grid keeps its labels in view), and scroll
+// bars that show only when the grid does not fit:
 // a single frame holding the grid could not be wider than an X window may
 // be (32767 pixels, about 330 traces), and a layout may have more.
 //
@@ -109,6 +111,7 @@ class GridEditor {
   SettingLists lists_;
   std::unique_ptr<tk::Dialog> dialog_;
   std::string canvas_;
+  std::string labels_;  // the row labels' canvas, left of canvas_
   std::string hbar_;
   std::string vbar_;
   std::vector<std::string> heading_labels_;
