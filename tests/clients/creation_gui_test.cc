@@ -294,7 +294,8 @@ TEST_F(CreationTest, RefusesACodeNameWhoseDirectoryExists) {
 }
 
 TEST_F(CreationTest, EditsAClientAndRebuildsTheIndex) {
-  Client("nosex", "; kept until the edit\r\n[Client]\r\nClientID = nosex\r\nFullName = Old Name\r\n"
+  Client("nosex", "; kept until the edit\r\n[Client]\r\nClientID = nosex\r\n"
+                  "FullName = Old [exit] \"q\" $x\r\n"
                   "DateOfBirth = 3/7/85\r\nxguid = " + guid1 + "\r\n");
   NewClientIndexNeeded({}, edict, true);
   std::string full_start, dob_start, sex_text, sex_default;
@@ -331,7 +332,7 @@ TEST_F(CreationTest, EditsAClientAndRebuildsTheIndex) {
   }, {"%W"});
   EditClient(".", edict);
   tcl().Call({"bind", "Toplevel", "<Map>", ""});
-  EXPECT_EQ(full_start, "Old Name");
+  EXPECT_EQ(full_start, "Old [exit] \"q\" $x");  // shown as text, never run
   EXPECT_EQ(dob_start, "3/7/85");
   EXPECT_EQ(sex_text, "Current setting is Unspecified");
   EXPECT_EQ(sex_default, "active");
@@ -364,6 +365,41 @@ TEST_F(CreationTest, CancelledEditChangesNothing) {
     EXPECT_EQ(Read("aa01/CLIENT"), ClientText("aa01", "Client aa01", guid1));
     EXPECT_EQ(Read("Clients.index"), index_before);
   }
+}
+
+TEST_F(CreationTest, OldClientStartsTheDateAndSexPrompts) {
+  ConfigDict old;
+  old.Set("client.clientid", "jdoe");
+  old.Set("client.fullname", "John Quincy Doe");
+  old.Set("client.dateofbirth", "11/2/1985");
+  old.Set("client.biologicalsex", "M");
+  PromptSeen code, full;
+  std::string full_start, dob_start, sex_text, sex_default;
+  Answer("jdoe-2", code);
+  OnNextModal([&](const std::string& w) {
+    full_start = tcl().Call({Entry(w), "get"});
+    TypeAndOk(w, "John Doe Two", full, {});
+  });
+  OnNextModal([&](const std::string& w) {
+    dob_start = tcl().Call({Entry(w), "get"});
+    PressButton(w, "OK");
+  });
+  OnNextModal([&](const std::string& w) {
+    sex_text = tcl().Call({Label(w, 0), "cget", "-text"});
+    sex_default = tcl().Call({FindButton(w, "Male"), "cget", "-default"});
+    FocusWindow(w);
+    PressKey(w, "Return");
+  });
+  std::optional<ConfigDict> made = CreateNewClient(".", edict, "Copying jdoe...", old);
+  ASSERT_TRUE(made.has_value());
+  EXPECT_EQ(code.title, "Copying jdoe...");
+  EXPECT_EQ(full_start, "");
+  EXPECT_EQ(dob_start, "11/2/1985");
+  EXPECT_EQ(sex_text, "Current setting is Male");
+  EXPECT_EQ(sex_default, "active");
+  EXPECT_EQ(made->Get("client.biologicalsex"), "M");
+  EXPECT_EQ(made->Get("client.dateofbirth"), "11/2/1985");
+  EXPECT_NE(made->Get("client.xguid"), guid1);  // a GUID of its own
 }
 
 }  // namespace
