@@ -75,6 +75,18 @@ TEST_F(ChooserDialogsTest, FontChooserReturnsItsSettingsOnOk) {
   }
 }
 
+TEST_F(ChooserDialogsTest, ReturnPressesTheDefaultButtonAndOnlyOkGivesAValue) {
+  FontChooserDialog dlg({.title = "Pick [a] {font}", .buttons = {"Apply", "OK", "Cancel"}, .defaultbutton = 1});
+  EXPECT_EQ(tcl().Call({"wm", "title", dlg.dialog().window()}), "Pick [a] {font}");
+  OnNextModal([&](const std::string& window) {
+    FocusWindow(window);
+    PressKey(tcl().Call({"focus"}), "Return");
+  });
+  EXPECT_EQ(Literal(dlg.activate()), "('helvetica', 12)");
+  OnNextModal([&](const std::string& window) { PressButton(window, "Apply"); });
+  EXPECT_EQ(Literal(dlg.activate()), "nothing");
+}
+
 TEST_F(ChooserDialogsTest, ExampleShowsFourLinesInItsTag) {
   FontChooserDialog dlg;
   EXPECT_EQ(tcl().Call({dlg.example(), "get", "1.0", "end-1c"}),
