@@ -92,6 +92,8 @@ UserPrefs::~UserPrefs() = default;
 
 std::vector<UserPrefs::Item> UserPrefs::ReadAll(const UserPrefsArgs& args) {
   UserPrefs store(ValuesOnly{}, args);
+  // The names go to the caller as they are: the store ends here.
+  for (size_t i = 0; i < store.allowed_.size(); ++i) store.items_[i].first = std::move(store.allowed_[i].first);
   return std::move(store.items_);
 }
 
@@ -115,8 +117,9 @@ void UserPrefs::Construct(const UserPrefsClass& klass, const UserPrefsArgs& args
     registry_key_name_ = kRegistryKeyName;
   // Every allowed name held, the storage read, then the default wherever the
   // read set nothing (most names are read, so defaults are not copied first).
+  // (A values-only store gets its names when ReadAll hands them out.)
   items_.reserve(allowed_.size());
-  for (const auto& [name, entry] : allowed_) items_.emplace_back(name, Value());
+  for (const auto& [name, entry] : allowed_) items_.emplace_back(values_only_ ? std::string() : name, Value());
   unread_.assign(allowed_.size(), true);
   readValuesFromStorage();
   for (size_t i = 0; i < allowed_.size(); ++i)
