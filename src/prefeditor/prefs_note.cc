@@ -1,0 +1,379 @@
+#include "prefeditor/prefs_note.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "common/text.h"
+#include "platform/file_error.h"
+#include "prefeditor/option_color_button.h"
+#include "prefeditor/option_font_button.h"
+#include "prefeditor/option_toggle.h"
+#include "prefs/converters.h"
+#include "prefs/errors.h"
+#include "tk/counter.h"
+#include "tk/message_box.h"
+#include "tk/option_menu.h"
+
+namespace velmora::prefeditor {
+
+struct PrefsNote::Row {
+  std::string name;
+  std::string_view type;  // the allowed-values entry's type
+  bool locked = false;
+  VariableKind kind = VariableKind::kText;
+  std::unique_ptr<tk::Variable> variable;
+  // Shared, so that the widget's own class is destroyed (the base has no
+  // virtual destructor).
+  std::shared_ptr<tk::LabelledWidget> widget;
+  // The editing widget inside the row, by type.
+  std::unique_ptr<tk::Counter> counter;
+  std::unique_ptr<tk::OptionMenu> menu;
+  std::unique_ptr<tk::ScrolledText> text;
+  std::shared_ptr<Command> om_set;  // the menu's _OMset binder
+};
+
+namespace {
+
+// Every row's label stands at its left, text left-justified.
+const tk::LabelOptions kRowLabel{.position = tk::LabelPosition::kWest, .justify = tk::Justify::kLeft};
+
+// What a row builder needs besides the row itself.
+struct RowSetup {
+  std::string inner;    // the scrolled area's inner frame
+  std::string comment;  // the row's label
+  Value entries;        // an enum row's entries (null when none)
+  std::weak_ptr<PrefsNote*> page;
+};
+
+using RowBuilder = void (*)(const RowSetup&, PrefsNote::Row&);
+
+std::unique_ptr<tk::Variable> NewVariable(VariableKind kind, const std::string& text) {
+  std::unique_ptr<tk::Variable> variable;
+  switch (kind) {
+    case VariableKind::kText: variable = std::make_unique<tk::TextVariable>(); break;
+    case VariableKind::kInteger: variable = std::make_unique<tk::IntVariable>(); break;
+    case VariableKind::kReal: variable = std::make_unique<tk::RealVariable>(); break;
+    case VariableKind::kBoolean: variable = std::make_unique<tk::BoolVariable>(); break;
+  }
+  variable->SetText(text);
+  return variable;
+}
+
+void Pack(const std::string& widget, bool fill_x) {
+  tk::Interp::Get().Call(
+      {"pack", widget, "-side", "top", "-anchor", "w", "-fill", fill_x ? "x" : "none", "-expand", fill_x ? 1 : 0});
+}
+
+void BuildHeading(const RowSetup& setup, PrefsNote::Row& row) {
+  auto label = std::make_shared<LabelWidget>(setup.inner, setup.comment, kRowLabel);
+  tk::Interp::Get().Call({label->path(), "configure", "-relief", "ridge", "-borderwidth", 2});
+  row.widget = std::move(label);
+}
+
+void BuildReadOnly(const RowSetup& setup, PrefsNote::Row& row) {
+  auto label = std::make_shared<LabelWidget>(setup.inner, setup.comment, kRowLabel);
+  tk::Interp::Get().Call(
+      {label->contents(), "configure", "-textvariable", row.variable->name(), "-background", "gray90"});
+  row.widget = std::move(label);
+}
+
+void BuildToggle(const RowSetup& setup, PrefsNote::Row& row) {
+  auto toggle = std::make_shared<OptionToggle>(setup.inner, setup.comment, kRowLabel);
+  tk::Interp::Get().Call(
+      {toggle->checkbutton(), "configure", "-variable", row.variable->name(), "-anchor", "w"});
+  row.widget = std::move(toggle);
+}
+
+void BuildEnum(const RowSetup& setup, PrefsNote::Row& row) {
+  row.widget = std::make_shared<tk::LabelledWidget>(setup.inner, setup.comment, kRowLabel);
+  std::vector<std::string> items;
+  if (setup.entries.IsSequence())
+    for (const Value& entry : setup.entries.Items()) items.push_back(prefs::TextForm(entry));
+  std::weak_ptr<PrefsNote*> page = setup.page;
+  row.om_set = std::make_shared<Command>(
+      "_OMset",
+      [page](const Command::Args& args, const Command::Keywords&) {
+        if (auto alive = page.lock(); alive && *alive)
+          (*alive)->_OMset(args.at(0).AsString(), args.at(1).AsString());
+      },
+      Command::Args{Value::Text(row.name)});
+  std::shared_ptr<Command> om_set = row.om_set;
+  row.menu = std::make_unique<tk::OptionMenu>(
+      row.widget->interior(),
+      tk::OptionMenuOptions{.items = std::move(items),
+                            .command = [om_set](const std::string& entry) { (*om_set)({Value::Text(entry)}); }});
+  Pack(row.menu->path(), false);
+}
+
+template <tk::CounterKind kKind>
+void BuildCounter(const RowSetup& setup, PrefsNote::Row& row) {
+  row.widget = std::make_shared<tk::LabelledWidget>(setup.inner, setup.comment, kRowLabel);
+  row.counter = std::make_unique<tk::Counter>(row.widget->interior(),
+                                              tk::CounterOptions{.kind = kKind, .variable = row.variable->name()});
+  Pack(row.counter->path(), false);
+}
+
+template <bool kHex>
+void BuildColor(const RowSetup& setup, PrefsNote::Row& row) {
+  row.widget = std::make_shared<OptionColorButton>(
+      setup.inner, OptionColorButtonOptions{.variable = row.variable.get(), .hex = kHex, .label = setup.comment,
+                                            .label_options = kRowLabel});
+}
+
+void BuildText(const RowSetup& setup, PrefsNote::Row& row) {
+  row.widget = std::make_shared<tk::LabelledWidget>(setup.inner, setup.comment, kRowLabel);
+  row.text = std::make_unique<tk::ScrolledText>(row.widget->interior(),
+                                                tk::TextOptions{.width = 20, .height = 5, .wrap = "word"});
+  std::string shown = row.variable->GetText();
+  std::replace(shown.begin(), shown.end(), '|', '\n');
+  row.text->SetText(shown);
+  Pack(row.text->path(), false);
+}
+
+void BuildFont(const RowSetup& setup, PrefsNote::Row& row) {
+  row.widget = std::make_shared<OptionFontButton>(
+      setup.inner,
+      OptionFontButtonOptions{.variable = row.variable.get(), .label = setup.comment, .label_options = kRowLabel});
+}
+
+void BuildEntry(const RowSetup& setup, PrefsNote::Row& row) {
+  row.widget = std::make_shared<tk::LabelledWidget>(setup.inner, setup.comment, kRowLabel);
+  tk::Interp& tcl = tk::Interp::Get();
+  std::string entry = row.widget->interior() + ".entry";
+  tcl.Call({"entry", entry, "-textvariable", row.variable->name(), "-show", row.type == "password" ? "*" : ""});
+  Pack(entry, true);
+}
+
+// The row of a preference: the first rule that matches its locked flag and
+// type decides the widget and the kind of its value variable.
+struct RowRule {
+  bool locked_only;       // matches locked preferences only
+  std::string_view type;  // "" matches every type
+  VariableKind kind;
+  RowBuilder build;
+};
+
+constexpr RowRule kRowTable[] = {
+    {true, "title", VariableKind::kText, BuildHeading},
+    {true, "", VariableKind::kText, BuildReadOnly},
+    {false, "boolean", VariableKind::kBoolean, BuildToggle},
+    {false, "enum", VariableKind::kText, BuildEnum},
+    {false, "integer", VariableKind::kInteger, BuildCounter<tk::CounterKind::kInteger>},
+    {false, "hex", VariableKind::kText, BuildCounter<tk::CounterKind::kNumeric>},
+    {false, "float", VariableKind::kReal, BuildCounter<tk::CounterKind::kReal>},
+    {false, "color", VariableKind::kText, BuildColor<false>},
+    {false, "hexcolor", VariableKind::kText, BuildColor<true>},
+    {false, "text", VariableKind::kText, BuildText},
+    {false, "font", VariableKind::kText, BuildFont},
+    {false, "", VariableKind::kText, BuildEntry},
+};
+
+const RowRule& RuleFor(bool locked, std::string_view type) {
+  for (const RowRule& rule : kRowTable)
+    if ((locked || !rule.locked_only) && (rule.type.empty() || rule.type == type)) return rule;
+  return kRowTable[std::size(kRowTable) - 1];
+}
+
+const prefs::AllowedEntry& EntryOf(const prefs::UserPrefs& store, const std::string& name) {
+  const prefs::AllowedEntry* entry = store.Entry(name);
+  if (entry == nullptr) throw prefs::LookupError("Unknown preference " + name);
+  return *entry;
+}
+
+// The enumeration entries of `name`; null when it has none.
+Value EnumEntriesOf(const prefs::UserPrefs& store, const std::string& name) {
+  if (!store.enumValues().IsDict()) return Value();
+  for (const auto& [key, entries] : store.enumValues().Dict().items())
+    if (key.IsString() && key.AsString() == name) return entries;
+  return Value();
+}
+
+// A number typed in a field; 0 when the text is no such number.
+Value NumberOrZero(const std::string& text, VariableKind kind) {
+  try {
+    return kind == VariableKind::kInteger ? prefs::IntegerOf(Value::Text(text))
+                                          : prefs::FloatOf(Value::Text(text));
+  } catch (const prefs::ValueError&) {
+    return kind == VariableKind::kInteger ? Value::Int(0) : Value::Float(0.0);
+  }
+}
+
+}  // namespace
+
+LabelWidget::LabelWidget(std::string_view parent, std::string_view label_text, tk::LabelOptions label)
+    : tk::LabelledWidget(parent, label_text, std::move(label)) {
+  tk::Interp& tcl = tk::Interp::Get();
+  contents_ = interior() + ".contents";
+  tcl.Call({"label", contents_, "-anchor", "w", "-justify", "left"});
+  tcl.Call({"pack", contents_, "-side", "top", "-fill", "x"});
+}
+
+PrefsNote::PrefsNote(std::string_view parent, prefs::UserPrefs& userPrefs, PrefsNoteOptions options)
+    : parent_(parent), store_(userPrefs), options_(std::move(options)),
+      self_(std::make_shared<PrefsNote*>(this)) {
+  tk::Interp& tcl = tk::Interp::Get();
+  // The page built at the previous raise of this tab leaves the view.
+  for (const std::string& slave : tcl.CallList({"pack", "slaves", parent_})) tcl.Call({"pack", "forget", slave});
+
+  sbuttons_ = std::make_unique<tk::ButtonBox>(parent_, tk::ButtonBoxOptions{.label_below = std::string(kButtonsNote)});
+  std::weak_ptr<PrefsNote*> self = self_;
+  auto action = [self](std::string_view name) {
+    return [self, name] {
+      if (auto alive = self.lock(); alive && *alive) (*alive)->command(name);
+    };
+  };
+  sbuttons_->Add(std::string(kStoreButton), action("Save"));
+  sbuttons_->Add(std::string(kResetButton), action("Cancel"));
+  sbuttons_->Add(std::string(kCloseButton), action("Exit"));
+  sbuttons_->AlignButtons();
+  tcl.Call({"pack", sbuttons_->path(), "-side", "bottom", "-expand", 0, "-fill", "x", "-padx", 10, "-pady", 5});
+
+  scrolledframe_ = std::make_unique<tk::ScrolledFrame>(
+      parent_, tk::ScrolledFrameOptions{.horizontal = tk::ScrollMode::kDynamic, .vertical = options_.vertical_scroll});
+  for (const std::string& name : store_.keys()) BuildRow(name);
+  std::vector<tk::LabelledWidget*> labelled;
+  for (const auto& row : rows_) labelled.push_back(row->widget.get());
+  tk::AlignLabels(labelled);
+  tcl.Call({"pack", scrolledframe_->path(), "-side", "top", "-expand", 1, "-fill", "both"});
+}
+
+PrefsNote::~PrefsNote() { *self_ = nullptr; }
+
+void PrefsNote::BuildRow(const std::string& name) {
+  const prefs::AllowedEntry& entry = EntryOf(store_, name);
+  const RowRule& rule = RuleFor(entry.locked(), entry.type());
+  auto row = std::make_unique<Row>();
+  row->name = name;
+  row->type = entry.type();
+  row->locked = entry.locked();
+  row->kind = rule.kind;
+  row->variable = NewVariable(rule.kind, prefs::TextForm(store_.Get(name)));
+  RowSetup setup{.inner = scrolledframe_->interior(),
+                 .comment = std::string(entry.comment()),
+                 .entries = rule.build == BuildEnum ? EnumEntriesOf(store_, name) : Value(),
+                 .page = self_};
+  rule.build(setup, *row);
+  tk::Interp::Get().Call({"pack", row->widget->path(), "-side", "top", "-expand", 1, "-fill", "x", "-pady", 2});
+  entry_fields_[name] = row->widget.get();
+  variables_[name] = row->variable.get();
+  rows_by_name_[name] = row.get();
+  rows_.push_back(std::move(row));
+}
+
+VariableKind PrefsNote::variable_kind(const std::string& name) const { return rows_by_name_.at(name)->kind; }
+
+void PrefsNote::show() {
+  for (const auto& row : rows_) {
+    const Value& value = store_.Get(row->name);
+    const std::string_view type = row->locked ? "string" : row->type;
+    row->variable->SetText(prefs::TextForm(value));
+    if (type != "enum" || !row->menu) continue;
+    int index = row->menu->IndexOf(prefs::TextForm(value));
+    const int count = static_cast<int>(row->menu->items().size());
+    if (index < 0 && value.IsInt() && !value.IsBigInt() && value.AsInt() >= 0 && value.AsInt() < count)
+      index = static_cast<int>(value.AsInt());
+    if (index >= 0) row->menu->Invoke(index);
+  }
+}
+
+void PrefsNote::_OMset(const std::string& name, const std::string& value) {
+  rows_by_name_.at(name)->variable->SetText(value);
+}
+
+void PrefsNote::command(std::string_view action) {
+  if (action == "Save") Save();
+  else if (action == "Cancel") Cancel();
+  else if (action == "Exit") Exit();
+}
+
+Value PrefsNote::ValueToAssign(const Row& row) const {
+  if (row.text && !row.locked) return Value::Text(std::string(TrimRight(row.text->Text())));
+  if (row.counter && row.type == "hex" && !row.locked) return Value::Text(std::string(Trim(row.counter->Text())));
+  const std::string text = row.variable->GetText();
+  switch (row.kind) {
+    case VariableKind::kText: return Value::Text(text);
+    case VariableKind::kInteger:
+    case VariableKind::kReal: return NumberOrZero(text, row.kind);
+    case VariableKind::kBoolean:
+      try {
+        return Value::Bool(static_cast<const tk::BoolVariable&>(*row.variable).Get());
+      } catch (const tk::Error&) {
+        return Value::Bool(false);
+      }
+  }
+  return Value::Text(text);
+}
+
+void PrefsNote::Save() {
+  for (const auto& row : rows_) {
+    Value value = ValueToAssign(*row);
+    try {
+      store_.Set(row->name, std::move(value));
+    } catch (const platform::FileError& e) {
+      // Named by the page's file, not by the sibling the write goes through.
+      const std::string& file = store_.storage_name();
+      throw platform::FileError(file, e.error_number(),
+                                "Cannot write the preference file " + platform::PathForMessage(file) + ": " +
+                                    std::strerror(e.error_number()));
+    }
+  }
+  ShowStoredNotice();
+  if (options_.savecommand) options_.savecommand(store_);
+}
+
+void PrefsNote::Cancel() {
+  // The page is deleted on the way: everything needed afterwards is copied.
+  const Recall r = recall;
+  if (r.nb == nullptr || r.ddict == nullptr) return;
+  tk::Notebook& nb = *r.nb;
+  EditorState& ddict = *r.ddict;
+  ddict.Cancel = "yes";
+  const int position = nb.Index(r.pagename);
+  if (position > 0) nb.SelectPage(position - 1);
+  else if (nb.PageNames().size() > 1) nb.SelectPage(position + 1);
+  nb.Delete(r.pagename);
+  nb.Insert(r.pagename, position, kPageWidth, kPageHeight);
+  ddict.Cancel = "Again";
+  nb.SelectPage(r.pagename);
+  ddict.Cancel.reset();
+}
+
+void PrefsNote::Exit() {
+  const Recall r = recall;
+  Save();
+  if (r.ddict == nullptr) return;
+  if (r.ddict->errorpend) {
+    if (r.raisecmd && r.nb != nullptr) r.raisecmd(*r.nb, *r.ddict, r.pagename);
+  } else {
+    r.ddict->waitvar.Set(0);
+  }
+}
+
+std::string ShowStoredNotice() {
+  tk::Interp& tcl = tk::Interp::Get();
+  const std::string top = tcl.NewPath(".", "stored");
+  tcl.Call({"toplevel", top});
+  tcl.Call({"wm", "title", top, kStoredNotice});
+  tcl.Call({"wm", "geometry", top, kStoredNoticeGeometry});
+  const std::string message = top + ".message";
+  tcl.Call({"message", message, "-text", kStoredNotice, "-relief", "groove", "-width", 100});
+  tcl.Call({"pack", message, "-padx", 10, "-pady", 10});
+  tcl.Call({"update", "idletasks"});
+  tcl.Call({"after", kStoredNoticeMs, "destroy", top});
+  return top;
+}
+
+void ReportEditorError(std::exception_ptr error) {
+  std::string message;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+    message = "Unknown error";
+  }
+  tk::MessageBox({.title = "Error", .message = message, .icon = tk::MessageIcon::kError});
+}
+
+}  // namespace velmora::prefeditor

@@ -1,0 +1,432 @@
+// The preference page: one row per preference by type, show, the three
+// buttons and their actions, the "Data STORED" notice and failed writes.
+#include "prefeditor/prefs_note.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_error.h"
+#include "prefs/errors.h"
+#include "prefs/font_literal.h"
+#include "support/forwarding_file_system.h"
+#include "support/gui_harness.h"
+#include "support/temp_drives.h"
+#include "tk/notebook.h"
+#include "tk/widget.h"
+
+namespace velmora::prefeditor {
+namespace {
+
+using tk::testing::ClickButton;
+using tk::testing::FindWidgets;
+using tk::testing::FocusWindow;
+using tk::testing::OnNextModal;
+using tk::testing::PressButton;
+using tk::testing::PressKey;
+using tk::testing::SaveScreenshot;
+using tk::testing::SelectEntryRange;
+using tk::testing::TypeText;
+using tk::testing::WaitUntil;
+
+const char kPath[] = "C:\\Prefs\\page.nin";
+
+Value T(const std::string& s) { return Value::Text(s); }
+Value Entry(const std::string& type, Value default_value, const std::string& comment, bool locked = false) {
+  ValueVector fields = {T(type), std::move(default_value), T(comment)};
+  if (locked) fields.push_back(Value::Int(1));
+  return Value::Tuple(std::move(fields));
+}
+
+// One preference of a test page.
+struct Pref {
+  std::string name;
+  Value entry;
+};
+
+// Counts the rewrites of files and can refuse every write.
+struct WatchedFileSystem : velmora::testing::ForwardingFileSystem {
+  std::unique_ptr<platform::WritableFile> OpenForWrite(const std::string& path) override {
+    if (refuse) throw platform::FileError(path, EACCES, "Cannot open " + path);
+    return inner().OpenForWrite(path);
+  }
+  void Rename(const std::string& from, const std::string& to) override {
+    ++renames;
+    inner().Rename(from, to);
+  }
+  bool refuse = false;
+  int renames = 0;
+};
+
+class PrefsNoteTest : public tk::testing::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    std::filesystem::create_directories(drives_.c() / "Prefs");
+    top_ = tcl().NewPath(".", "top");
+    tcl().Call({"toplevel", top_});
+    frame_ = top_ + ".page";
+    tcl().Call({"frame", frame_, "-width", kPageWidth, "-height", kPageHeight});
+    tcl().Call({"pack", frame_, "-fill", "both", "-expand", 1});
+  }
+  void TearDown() override {
+    tcl().SetErrorReporter(nullptr);
+    GuiTest::TearDown();
+  }
+
+  // A store over the page file holding `prefs` in their order.
+  std::unique_ptr<prefs::UserPrefs> Store(const std::vector<Pref>& prefs_list, Value enums = Value()) {
+    ValueVector order;
+    Value allowed = Value::NewDict();
+    for (const Pref& p : prefs_list) {
+      order.push_back(T(p.name));
+      allowed.DictSet(T(p.name), p.entry);
+    }
+    return std::make_unique<prefs::UserPrefs>(prefs::UserPrefsArgs{.filename = kPath,
+                                                                   .withorder = Value::List(std::move(order)),
+                                                                   .withallowedValues = allowed,
+                                                                   .withenumValues = std::move(enums)});
+  }
+  // Builds the page over `store`, shows the values and the window.
+  std::unique_ptr<PrefsNote> Page(prefs::UserPrefs& store, PrefsNoteOptions options = {}) {
+    auto page = std::make_unique<PrefsNote>(frame_, store, std::move(options));
+    page->show();
+    tk::WaitViewable(top_);
+    tcl().Update();
+    return page;
+  }
+  // The first widget of Tk class `tk_class` in `name`'s row.
+  std::string Widget(PrefsNote& page, const std::string& name, const std::string& tk_class) {
+    std::vector<std::string> found = FindWidgets(page.component(name).path(), tk_class);
+    return found.empty() ? "" : found.front();
+  }
+  // Replaces the text of an entry or counter by typing, as a person does.
+  void Retype(const std::string& entry, const std::string& text) {
+    FocusWindow(entry);
+    SelectEntryRange(entry, 0, static_cast<int>(tcl().Call({entry, "get"}).size()));
+    PressKey(entry, "BackSpace");
+    TypeText(entry, text);
+  }
+  std::vector<std::string> Notices() {
+    std::vector<std::string> notices;
+    for (const std::string& w : tcl().CallList({"winfo", "children", "."}))
+      if (w.rfind(".stored", 0) == 0) notices.push_back(w);
+    return notices;
+  }
+  std::string File() const { return drives_.Read("Prefs/page.nin"); }
+
+  velmora::testing::TempDrives drives_;
+  std::string top_;
+  std::string frame_;
+};
+
+Value LevelEnums() {
+  Value enums = Value::NewDict();
+  enums.DictSet(T("Level"), Value::Tuple({T("low"), T("mid"), T("high")}));
+  return enums;
+}
+
+// A page with every kind of row.
+std::vector<Pref> EveryRowType() {
+  return {
+      {"Heading", Entry("title", T("unused"), "Paths and files", true)},
+      {"Install", Entry("string", T("C:\\Velmora"), "Installation", true)},
+      {"Locked mask", Entry("hex", T("zz"), "Locked mask", true)},
+      {"Locked notes", Entry("text", T("a|b"), "Locked notes", true)},
+      {"Sound", Entry("boolean", Value::Int(1), "Sound on")},
+      {"Level", Entry("enum", T("mid"), "Level\nof detail")},
+      {"Count", Entry("integer", Value::Int(5), "Count")},
+      {"Mask", Entry("hex", T("0x1F"), "Mask")},
+      {"Gain", Entry("float", Value::Float(2.5), "Gain")},
+      {"Pen", Entry("color", T("red"), "Pen colour")},
+      {"Back", Entry("hexcolor", T("0x00ff00"), "Background")},
+      {"Notes", Entry("text", T("first|second"), "Notes")},
+      {"Title font", Entry("font", T("('helvetica', 12, 'bold')"), "Title font")},
+      {"Name", Entry("string", T("jdoe"), "Name")},
+      {"Secret", Entry("password", T("abc"), "Password")},
+      {"Open title", Entry("title", T("plain"), "Unlocked title")},
+  };
+}
+
+TEST_F(PrefsNoteTest, EveryRowTypeGetsItsWidgetAndVariableKind) {
+  auto store = Store(EveryRowType(), LevelEnums());
+  auto page = Page(*store);
+  struct Case {
+    std::string name;
+    std::string tk_class;  // the editing widget's class inside the row
+    VariableKind kind;
+    std::string variable;  // its content after show()
+  };
+  const std::vector<Case> cases = {
+      {"Heading", "Label", VariableKind::kText, "unused"},
+      {"Install", "Label", VariableKind::kText, "C:\\Velmora"},
+      {"Locked mask", "Label", VariableKind::kText, "zz"},
+      {"Locked notes", "Label", VariableKind::kText, "a|b"},
+      {"Sound", "Checkbutton", VariableKind::kBoolean, "1"},
+      {"Level", "TMenubutton", VariableKind::kText, "mid"},
+      {"Count", "TSpinbox", VariableKind::kInteger, "5"},
+      {"Mask", "TSpinbox", VariableKind::kText, "0x1F"},
+      {"Gain", "TSpinbox", VariableKind::kReal, "2.5"},
+      {"Pen", "Button", VariableKind::kText, "red"},
+      {"Back", "Button", VariableKind::kText, "0x00ff00"},
+      {"Notes", "Text", VariableKind::kText, "first|second"},
+      {"Title font", "Button", VariableKind::kText, "('helvetica', 12, 'bold')"},
+      {"Name", "Entry", VariableKind::kText, "jdoe"},
+      {"Secret", "Entry", VariableKind::kText, "abc"},
+      {"Open title", "Entry", VariableKind::kText, "plain"},
+  };
+  ASSERT_EQ(page->_entry_fields().size(), cases.size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(page->variable_kind(c.name), c.kind);
+    EXPECT_EQ(page->_variables().at(c.name)->GetText(), c.variable);
+    EXPECT_NE(Widget(*page, c.name, c.tk_class), "");
+    EXPECT_EQ(page->_entry_fields().at(c.name), &page->component(c.name));
+  }
+  // The heading shows only its comment, in a ridged box; locked values on gray90.
+  auto contents = [&](const std::string& name) { return page->component(name).interior() + ".contents"; };
+  EXPECT_EQ(tcl().Call({page->component("Heading").path(), "cget", "-relief"}), "ridge");
+  EXPECT_EQ(tcl().Call({contents("Heading"), "cget", "-text"}), "");
+  EXPECT_EQ(tcl().Call({contents("Heading"), "cget", "-textvariable"}), "");
+  for (const char* locked : {"Install", "Locked mask", "Locked notes"}) {
+    SCOPED_TRACE(locked);
+    EXPECT_EQ(tcl().Call({contents(locked), "cget", "-background"}), "gray90");
+    EXPECT_EQ(tcl().Call({contents(locked), "cget", "-textvariable"}), page->_variables().at(locked)->name());
+  }
+  // The text area shows the bar as a line break; the password entry shows stars.
+  EXPECT_EQ(tcl().Call({Widget(*page, "Notes", "Text"), "get", "1.0", "end-1c"}), "first\nsecond");
+  EXPECT_EQ(tcl().Call({Widget(*page, "Secret", "Entry"), "cget", "-show"}), "*");
+  EXPECT_EQ(tcl().Call({Widget(*page, "Name", "Entry"), "cget", "-show"}), "");
+  // All values start in one column.
+  std::string x = tcl().Call({"winfo", "x", page->component("Name").interior()});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.name == "Heading") continue;  // inside its border
+    EXPECT_EQ(tcl().Call({"winfo", "x", page->component(c.name).interior()}), x);
+  }
+  // The buttons, in order, under the rows.
+  EXPECT_EQ(page->sbuttons().names(),
+            (std::vector<std::string>{"STORE settings", "Reset to stored", "Close preferences window"}));
+  tcl().Call({"wm", "geometry", top_, "640x560"});
+  SaveScreenshot(top_, "prefs_note_every_row_type");
+}
+
+TEST_F(PrefsNoteTest, StoreAssignsWhatThePersonEntered) {
+  auto store = Store(EveryRowType(), LevelEnums());
+  auto page = Page(*store);
+  struct Case {
+    std::string name;
+    std::string typed;  // into the row's entry or counter; "" clears it
+    Value expected;
+  };
+  const std::vector<Case> cases = {
+      {"Count", "12a", Value::Int(0)},
+      {"Gain", "", Value::Float(0.0)},
+      {"Mask", " 0xff ", T("0xff")},
+      {"Name", "[exit] $x {y", T("[exit] $x {y")},
+      {"Secret", "xyz", T("xyz")},
+  };
+  for (const Case& c : cases) {
+    std::string field = Widget(*page, c.name, c.name == "Name" || c.name == "Secret" ? "Entry" : "TSpinbox");
+    Retype(field, c.typed);
+  }
+  // Two blank lines added at the end of the text area are dropped.
+  std::string notes = Widget(*page, "Notes", "Text");
+  FocusWindow(notes);
+  PressKey(notes, "Control-End");
+  TypeText(notes, " ");
+  PressKey(notes, "Return");
+  PressKey(notes, "Return");
+  // The check box, switched off by a key.
+  std::string check = Widget(*page, "Sound", "Checkbutton");
+  FocusWindow(check);
+  PressKey(check, "space");
+  ClickButton(top_, "STORE settings");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(store->Get(c.name), c.expected);
+  }
+  EXPECT_EQ(store->Get("Notes"), T("first\nsecond"));
+  EXPECT_EQ(store->Get("Sound"), Value::Int(0));
+  EXPECT_NE(File().find("first|second\r\n"), std::string::npos);
+  // Locked rows are assigned back unchanged, as text.
+  EXPECT_EQ(store->Get("Install"), T("C:\\Velmora"));
+  EXPECT_EQ(store->Get("Locked mask"), T("zz"));
+  EXPECT_EQ(store->Get("Locked notes"), T("a|b"));
+  // The password field showed stars while its variable held the text.
+  EXPECT_EQ(page->_variables().at("Secret")->GetText(), "xyz");
+}
+
+TEST_F(PrefsNoteTest, EnumMenuShowsTheEntryTheValueNames) {
+  struct Case {
+    std::string what;
+    Value stored;
+    std::string shown;
+    Value assigned;
+  };
+  const std::vector<Case> cases = {
+      {"listed entry", T("mid"), "mid", T("mid")},
+      {"whole number 2", Value::Int(2), "high", T("high")},
+      {"not listed", T("other"), "low", T("other")},
+      {"number out of range", Value::Int(7), "low", T("7")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(drives_.c() / "Prefs" / "page.nin");
+    auto store = Store({{"Level", Entry("enum", c.stored, "Level")}}, LevelEnums());
+    auto page = Page(*store);
+    std::string menu = Widget(*page, "Level", "TMenubutton");
+    EXPECT_EQ(tcl().Call({menu, "cget", "-text"}), c.shown);
+    page->command("Save");
+    EXPECT_EQ(store->Get("Level"), c.assigned);
+  }
+}
+
+TEST_F(PrefsNoteTest, EnumEntryPickedFromTheMenuIsAssigned) {
+  auto store = Store({{"Level", Entry("enum", T("low"), "Level")}}, LevelEnums());
+  auto page = Page(*store);
+  std::string menubutton = Widget(*page, "Level", "TMenubutton");
+  std::string menu = tcl().Call({menubutton, "cget", "-menu"});
+  FocusWindow(menubutton);
+  PressKey(menubutton, "space");
+  ASSERT_TRUE(WaitUntil([&] { return tcl().Call({"winfo", "viewable", menu}) == "1"; }));
+  PressKey(menu, "Down");  // from the first entry to the second
+  PressKey(menu, "Return");
+  EXPECT_EQ(page->_variables().at("Level")->GetText(), "mid");
+  page->command("Save");
+  EXPECT_EQ(store->Get("Level"), T("mid"));
+}
+
+TEST_F(PrefsNoteTest, StoreWritesOncePerPreferenceAndShowsANoticePerPress) {
+  auto store = Store(EveryRowType(), LevelEnums());
+  WatchedFileSystem fs;
+  platform::ScopedFileSystem use(fs);
+  int saved = 0;
+  auto page = Page(*store, {.savecommand = [&](prefs::UserPrefs& s) {
+                              EXPECT_EQ(&s, store.get());
+                              ++saved;
+                            }});
+  ClickButton(top_, "STORE settings");
+  EXPECT_EQ(fs.renames, static_cast<int>(EveryRowType().size()));
+  ClickButton(top_, "STORE settings");
+  EXPECT_EQ(fs.renames, 2 * static_cast<int>(EveryRowType().size()));
+  EXPECT_EQ(saved, 2);
+  std::vector<std::string> notices = Notices();
+  ASSERT_EQ(notices.size(), 2u);
+  for (const std::string& notice : notices) {
+    SCOPED_TRACE(notice);
+    ASSERT_TRUE(WaitUntil([&] { return tcl().Call({"winfo", "viewable", notice}) == "1"; }));
+    EXPECT_EQ(tk::Geometry(notice), "200x150+200+200");
+    std::string message = FindWidgets(notice, "Message").at(0);
+    EXPECT_EQ(tcl().Call({message, "cget", "-text"}), "Data STORED");
+    EXPECT_EQ(tcl().Call({message, "cget", "-relief"}), "groove");
+  }
+  SaveScreenshot(notices[0], "prefs_note_stored_notice");
+  // Gone after two seconds (the deadline only bounds a broken test).
+  EXPECT_TRUE(WaitUntil([&] { return Notices().empty(); }, 10000));
+}
+
+TEST_F(PrefsNoteTest, RefusedValueStopsStoreAtThatPreference) {
+  auto store = Store({{"Name", Entry("string", T("a"), "Name")},
+                      {"Mask", Entry("hex", T("0x1"), "Mask")},
+                      {"Count", Entry("integer", Value::Int(1), "Count")}});
+  int saved = 0;
+  auto page = Page(*store, {.savecommand = [&](prefs::UserPrefs&) { ++saved; }});
+  Retype(Widget(*page, "Name", "Entry"), "b");
+  Retype(Widget(*page, "Mask", "TSpinbox"), "xyz");
+  Retype(Widget(*page, "Count", "TSpinbox"), "9");
+  EXPECT_THROW(page->command("Save"), prefs::ValueError);
+  EXPECT_EQ(store->Get("Name"), T("b"));
+  EXPECT_EQ(store->Get("Count"), Value::Int(1));
+  EXPECT_EQ(saved, 0);
+  EXPECT_TRUE(Notices().empty());
+  EXPECT_EQ(tcl().Call({Widget(*page, "Mask", "TSpinbox"), "get"}), "xyz");
+}
+
+TEST_F(PrefsNoteTest, LongAndScriptLikeValuesAreShownAsText) {
+  const std::string long_text(100000, 'x');
+  const std::string script = "[exit] $x {y";
+  auto store = Store({{"Long", Entry("string", T(long_text), "Long")},
+                      {"Script", Entry("string", T(script), script)},
+                      {"Locked", Entry("string", T(script), "Locked", true)},
+                      {"Notes", Entry("text", T(script), "Notes")}});
+  auto page = Page(*store);
+  EXPECT_EQ(tcl().Call({Widget(*page, "Long", "Entry"), "get"}), long_text);
+  EXPECT_EQ(tcl().Call({Widget(*page, "Script", "Entry"), "get"}), script);
+  EXPECT_EQ(tcl().Call({page->component("Script").label(), "cget", "-text"}), script);
+  EXPECT_EQ(page->_variables().at("Locked")->GetText(), script);
+  EXPECT_EQ(tcl().Call({Widget(*page, "Notes", "Text"), "get", "1.0", "end-1c"}), script);
+  page->command("Save");
+  EXPECT_EQ(store->Get("Long"), T(long_text));
+  EXPECT_EQ(store->Get("Script"), T(script));
+  EXPECT_EQ(store->Get("Notes"), T(script));
+}
+
+TEST_F(PrefsNoteTest, UnwritableFileShowsOneMessageAndKeepsTheEntries) {
+  auto store = Store({{"Name", Entry("string", T("jdoe"), "Name")},
+                      {"Count", Entry("integer", Value::Int(1), "Count")}});
+  const std::string before = File();
+  ASSERT_NE(before, "");
+  WatchedFileSystem fs;
+  platform::ScopedFileSystem use(fs);
+  auto page = Page(*store);
+  tcl().SetErrorReporter(ReportEditorError);
+  std::string name = Widget(*page, "Name", "Entry");
+  Retype(name, "mary");
+  Retype(Widget(*page, "Count", "TSpinbox"), "4");
+  fs.refuse = true;
+  std::vector<std::string> messages;
+  OnNextModal([&](const std::string& box) {
+    messages.push_back(tcl().Call({box + ".msg", "cget", "-text"}));
+    PressButton(box, "OK");
+  });
+  // The click arrives through the event loop, as a person's does, so its
+  // error reaches the loop's report.
+  std::string store_button = tk::testing::FindButton(top_, "STORE settings");
+  for (const char* event : {"<Enter>", "<ButtonPress-1>", "<ButtonRelease-1>"})
+    tcl().Call({"event", "generate", store_button, event, "-x", 5, "-y", 5, "-when", "tail"});
+  ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }));
+  tcl().Update();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("C:\\Prefs\\page.nin"), std::string::npos) << messages[0];
+  EXPECT_EQ(messages[0].find(".tmp"), std::string::npos) << messages[0];
+  EXPECT_EQ(tcl().Call({name, "get"}), "mary");
+  EXPECT_EQ(tcl().Call({Widget(*page, "Count", "TSpinbox"), "get"}), "4");
+  EXPECT_EQ(File(), before);
+  EXPECT_TRUE(Notices().empty());
+  // Once the file can be written again, the same entries are stored.
+  fs.refuse = false;
+  ClickButton(top_, "STORE settings");
+  EXPECT_EQ(store->Get("Name"), T("mary"));
+  EXPECT_EQ(store->Get("Count"), Value::Int(4));
+}
+
+TEST_F(PrefsNoteTest, BuildingAgainReplacesTheOldRowsAndTakesTheStoresValues) {
+  auto store = Store({{"Name", Entry("string", T("jdoe"), "Name")}});
+  auto first = Page(*store);
+  Retype(Widget(*first, "Name", "Entry"), "typed, not stored");
+  auto second = Page(*store);
+  EXPECT_EQ(tcl().CallList({"pack", "slaves", frame_}),
+            (std::vector<std::string>{second->sbuttons().path(), second->scrolledframe().path()}));
+  EXPECT_EQ(tcl().Call({Widget(*second, "Name", "Entry"), "get"}), "jdoe");
+}
+
+TEST_F(PrefsNoteTest, OtherActionsDoNothing) {
+  auto store = Store({{"Name", Entry("string", T("jdoe"), "Name")}});
+  WatchedFileSystem fs;
+  platform::ScopedFileSystem use(fs);
+  auto page = Page(*store);
+  for (const char* action : {"save", "Store", "", "Save "}) {
+    SCOPED_TRACE(action);
+    page->command(action);
+  }
+  EXPECT_EQ(fs.renames, 0);
+  EXPECT_TRUE(Notices().empty());
+}
+
+}  // namespace
+}  // namespace velmora::prefeditor
