@@ -238,9 +238,16 @@ TEST_F(CompositeWidgetsTest, TkColorDialogAnswersWithAColourOrNothing) {
     SCOPED_TRACE(c.button);
     std::string dialog = ".__tk__color";  // where Tk builds it
     // The dialog runs its own wait; a timer presses the button once the dialog shows.
+    int tries = 0;
     std::function<void()> press = [&] {
-      if (tcl().WindowExists(dialog) && tcl().Call({"winfo", "viewable", dialog}) == "1") {
+      std::string button = tcl().WindowExists(dialog) ? testing::FindButton(dialog, c.button) : "";
+      if (!button.empty() && tcl().Call({"winfo", "viewable", button}) == "1") {
         testing::PressButton(dialog, c.button);
+        return;
+      }
+      if (++tries > 400) {  // 20 s: a broken dialog must not hang the run
+        ADD_FAILURE() << "the colour dialog never showed its " << c.button << " button";
+        if (tcl().WindowExists(dialog)) tcl().Call({"destroy", dialog});
         return;
       }
       tcl().Call({"after", 50, tcl().CreateFunction("press", [&](const Interp::Args&) {
