@@ -7,19 +7,25 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "clients/client_index.h"
+#include "clients/creation.h"
 #include "clients/error.h"
 #include "clients/guid.h"
 #include "clients/index_table.h"
+#include "clients/layouts.h"
 #include "common/config_dict.h"
 #include "common/text.h"
+#include "common/validators.h"
 #include "common/value.h"
 #include "inistore/ini.h"
 #include "pickle/pickle.h"
 #include "platform/file_system.h"
+#include "platform/memory_registry.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "prefs/base64.h"
 #include "prefs/errors.h"
 #include "prefs/font_literal.h"
@@ -559,6 +565,225 @@ void Guid(std::string_view input) {
     Broken("convertx expands " + Show(input) + " to " + expanded + ", which does not compress back to " + cleared);
 }
 
+// ---- Dates of birth ---------------------------------------------------------------------
+
+namespace {
+
+// The three parts of `text` at "/", when it has exactly three.
+std::optional<std::vector<std::string>> ThreeParts(std::string_view text) {
+  std::vector<std::string> parts = Split(text, '/');
+  if (parts.size() != 3) return std::nullopt;
+  return parts;
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+void DateCheck(std::string_view input) {
+  const Validity validity = ValidateDate(input);
+  if (validity != Validity::kValid) {
+    const bool digits_and_slashes =
+        std::all_of(input.begin(), input.end(), [](char c) { return (c >= '0' && c <= '9') || c == '/'; });
+    if (validity != (digits_and_slashes ? Validity::kPartial : Validity::kError))
+      Broken("the date check calls " + Show(input) + (digits_and_slashes ? " an error" : " partial"));
+    return;
+  }
+  const std::string_view date = Trim(input);
+  const std::optional<std::vector<std::string>> parts = ThreeParts(date);
+  if (!parts || !std::all_of(parts->begin(), parts->end(), [](const std::string& p) { return AllDigits(p); }))
+    Broken("the date check accepts " + Show(input) + ", which is not three runs of digits");
+  const std::string& month = (*parts)[0];
+  const std::string& day = (*parts)[1];
+  const std::string& year = (*parts)[2];
+  // The same date in the other two orders is as valid.
+  if (ValidateDate(day + "/" + month + "/" + year, DateOrder::kDayMonthYear) != Validity::kValid ||
+      ValidateDate(year + "/" + month + "/" + day, DateOrder::kYearMonthDay) != Validity::kValid)
+    Broken("the date " + Show(date) + " is valid month first but not in another order");
+  if (ValidateDate(month + "-" + day + "-" + year, DateOrder::kMonthDayYear, '-') != Validity::kValid)
+    Broken("the date " + Show(date) + " is valid with \"/\" but not with \"-\"");
+  // The month and day read back for display.
+  const int m = std::stoi(month.substr(month.size() > 4 ? month.size() - 4 : 0));
+  const int d = std::stoi(day.substr(day.size() > 4 ? day.size() - 4 : 0));
+  if (month.find_first_not_of('0') + 2 < month.size() || day.find_first_not_of('0') + 2 < day.size() || m < 1 ||
+      m > 12 || d < 1 || d > 31)
+    Broken("the date check accepts the month or day of " + Show(date));
+  const std::string shown = clients::birthday(std::string(date));
+  const std::string expected = std::string(clients::months[m]) + " " + std::to_string(d);
+  if (shown != expected) Broken("a valid date " + Show(date) + " shows as " + Show(shown) + ", not " + expected);
+}
+
+// ---- Code names ---------------------------------------------------------------------------
+
+void CodeName(std::string_view input) {
+  const size_t newline = input.find('\n');
+  const std::string_view text = input.substr(0, newline);
+  const std::vector<std::string> lines =
+      newline == std::string_view::npos ? std::vector<std::string>{} : Split(input.substr(newline + 1), '\n');
+
+  // Existing names: the first 32 characters of each line, trimmed and lower-cased.
+  std::vector<std::string> existing = clients::ExistingCodeNames(lines);
+  if (existing.size() != lines.size()) Broken("ExistingCodeNames gives another count of names than lines");
+  for (const std::string& name : existing)
+    if (AsciiLower(name) != name || Trim(name) != name || name.size() > 32)
+      Broken("an existing code name is not trimmed and lower-cased: " + Show(name));
+  std::sort(existing.begin(), existing.end());
+
+  const std::optional<std::string> problem = clients::CodeNameProblem(text);
+  const bool letters_only =
+      !text.empty() && text.size() <= clients::kMaxCodeNameLength && std::isalpha(static_cast<unsigned char>(text[0])) &&
+      static_cast<unsigned char>(text[0]) < 0x80 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+      });
+  if (!problem && !letters_only) Broken("CodeNameProblem finds nothing wrong with " + Show(text));
+
+  const clients::CodeNameState state = clients::CheckTypedCodeName(text, existing);
+  const std::string lower = AsciiLower(text);
+  const bool taken = std::find(existing.begin(), existing.end(), lower) != existing.end();
+  if (problem) {
+    if (state.valid || state.scroll_to) Broken("the keystroke check passes or scrolls for " + Show(text));
+  } else if (existing.empty()) {
+    if (!state.valid || state.scroll_to) Broken("the keystroke check fails or scrolls over no names");
+  } else {
+    if (!state.scroll_to || *state.scroll_to >= existing.size())
+      Broken("the keystroke check scrolls outside the list for " + Show(text));
+    const size_t at = *state.scroll_to;
+    for (size_t j = 0; j < at; ++j)
+      if (std::string_view(existing[j]).substr(0, lower.size()) >= lower)
+        Broken("the keystroke check scrolls past " + Show(existing[j]) + " for " + Show(text));
+    if (taken == state.valid) Broken("the keystroke check and the existing names disagree on " + Show(text));
+  }
+
+  // The OK check: the trimmed text, when it is a code name not taken.
+  const std::optional<std::string> accepted = clients::AcceptCodeName(text, existing);
+  const std::optional<std::string> refusal = clients::CodeNameRefusal(text, existing);
+  if (accepted.has_value() == refusal.has_value()) Broken("AcceptCodeName and CodeNameRefusal disagree on " + Show(text));
+  if (accepted) {
+    if (*accepted != Trim(text) || clients::CodeNameProblem(*accepted) ||
+        std::find(existing.begin(), existing.end(), AsciiLower(*accepted)) != existing.end())
+      Broken("the OK check accepts " + Show(text) + " as " + Show(*accepted));
+  }
+  // A text without blanks around it passes both checks or neither.
+  if (Trim(text) == text && state.valid != accepted.has_value())
+    Broken("the keystroke check and the OK check disagree on " + Show(text));
+}
+
+// ---- Layout lists -------------------------------------------------------------------------
+
+void LayoutLists(std::string_view input) {
+  ConfigDict ldict;
+  for (const std::string& line : Split(input, '\n')) {
+    const size_t tab = line.find('\t');
+    ldict.Set(line.substr(0, tab), tab == std::string::npos ? std::string() : line.substr(tab + 1));
+  }
+  const std::optional<clients::LayoutLists> built = clients::BuildLayoutLists(ldict);
+  if (!built) Broken("BuildLayoutLists gives nothing for a dictionary of " + std::to_string(ldict.size()) + " codes");
+  const size_t n = ldict.size();
+  if (built->layout_list.size() != n || built->stagefile_list.size() != n)
+    Broken("the catalogue has another count of entries than the dictionary's codes");
+  // Every code once, each entry beside its stage file; the preferred codes first.
+  std::multiset<std::string> codes, entry_codes;
+  for (const auto& [code, description] : ldict) codes.insert(code);
+  size_t preferred_seen = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& stage = built->stagefile_list[i];
+    if (!stage.starts_with(clients::kStageFilePrefix)) Broken("a stage file without its prefix: " + Show(stage));
+    const std::string code = stage.substr(clients::kStageFilePrefix.size());
+    entry_codes.insert(code);
+    if (!built->layout_list[i].starts_with(code + " "))
+      Broken("the entry " + Show(built->layout_list[i]) + " stands beside the stage file of " + Show(code));
+    const auto* preferred = std::find(std::begin(clients::kPreferredLayoutCodes),
+                                      std::end(clients::kPreferredLayoutCodes), code);
+    if (preferred != std::end(clients::kPreferredLayoutCodes)) {
+      if (i != preferred_seen) Broken("the preferred code " + code + " is not among the first entries");
+      ++preferred_seen;
+    }
+  }
+  if (codes != entry_codes) Broken("the catalogue's codes are not the dictionary's");
+
+  // The module's catalogue and its look-ups.
+  clients::MakeLayoutLists(&ldict);
+  if (!(clients::CurrentLayoutLists() == *built)) Broken("MakeLayoutLists keeps another catalogue than it builds");
+  const std::vector<std::string> all = clients::GetLayoutCode();
+  if (all.size() != n) Broken("GetLayoutCode() gives another count of codes than entries");
+  for (size_t i = 0; i < n; ++i)
+    if (clients::GetLayoutCode(static_cast<std::int64_t>(i)) != all[i]) Broken("GetLayoutCode(i) is not entry i's code");
+  if (clients::GetLayoutCode(-1) != all.back() || clients::GetLayoutCode(static_cast<std::int64_t>(n)) != all.front())
+    Broken("GetLayoutCode counts from the end or past it wrongly");
+  // An entry's code is its first word: a code of one word is found again
+  // by the look-ups and stands behind its button.
+  const std::vector<clients::LayoutButton> buttons = clients::LayoutButtonTexts(*built);
+  if (buttons.size() != n) Broken("LayoutButtonTexts gives another count of buttons than entries");
+  for (size_t i = 0; i < n; ++i) {
+    const std::string code = built->stagefile_list[i].substr(clients::kStageFilePrefix.size());
+    const bool one_word = !code.empty() && std::none_of(code.begin(), code.end(), [](char c) {
+      return std::isspace(static_cast<unsigned char>(c));
+    });
+    if (!one_word) continue;
+    if (all[i] != code) Broken("GetLayoutCode gives " + Show(all[i]) + " for " + Show(code));
+    if (!clients::GetLayoutTitle(code, true).starts_with("(" + code + ")"))
+      Broken("the whole title of " + Show(code) + " does not start with it");
+    if (buttons[i].code != code) Broken("the button of " + Show(code) + " stands for " + Show(buttons[i].code));
+  }
+  if (codes.count("none of these") == 0 && clients::GetLayoutTitle("none of these") != clients::kUnknownLayoutTitle)
+    Broken("an unknown code has a title");
+  clients::ResetLayoutLists();
+  if (!(clients::CurrentLayoutLists() == clients::DefaultLayoutLists())) Broken("ResetLayoutLists keeps another catalogue");
+}
+
+// ---- Registry key names -------------------------------------------------------------------
+
+void RegistryKeys(std::string_view input) {
+  const std::vector<std::string> parts = Split(input, '\n');
+  const std::string name = platform::keyNameMake(parts);
+  ValueVector texts;
+  for (const std::string& part : parts) texts.push_back(Value::Text(part));
+  if (platform::keyNameMake(Value::List(texts)) != name || platform::keyNameMake(Value::Tuple(texts)) != name)
+    Broken("keyNameMake of a list of texts differs from keyNameMake of the same texts");
+  if (!parts.empty() && parts.front().empty() && parts.size() > 1 &&
+      name != platform::keyNameMake(std::vector<std::string>(parts.begin() + 1, parts.end())))
+    Broken("an empty first part is not dropped");
+  if (platform::keyNameMake(Value::List({Value::Text("a"), Value::Int(1)}))) Broken("keyNameMake takes a number");
+
+  const std::vector<std::string> levels = Split(name, '\\');
+  const bool named_root = std::any_of(platform::specialKeys.begin(), platform::specialKeys.end(),
+                                      [&](const auto& root) { return root.first == levels.front(); });
+  const bool names_a_key = named_root && levels.size() >= 2 &&
+                           std::none_of(levels.begin(), levels.end(), [](const std::string& p) { return p.empty(); });
+  platform::MemoryRegistry memory;
+  {
+    platform::Registry registry(memory);
+    try {
+      platform::RegistryKey key = registry.openKey(name, platform::KeyAll);
+      if (!names_a_key) Broken("openKey opens " + Show(name));
+      if (key.name() != name) Broken("the key opened for " + Show(name) + " is named " + Show(key.name()));
+      if (registry.openKey(name, platform::KeyAll).key() != key.key()) Broken("opening a key again opens another handle");
+      key.valueSet(Value::Text("set"), std::string("v"));
+    } catch (const platform::RegistryLookupError& e) {
+      if (names_a_key) Broken("openKey refuses " + Show(name) + ": " + e.what());
+      return;
+    } catch (const platform::RegistryError& e) {
+      Broken("the memory registry fails on " + Show(name) + ": " + e.what());
+    }
+  }
+  if (memory.open_handle_count() != 0) Broken("handles stay open after the registry is gone");
+  // Created keys are found again with their letters in another case, once
+  // under their parent.
+  platform::Registry again(memory);
+  const std::string upper = levels.front() + AsciiUpper(name.substr(levels.front().size()));
+  const std::pair<Value, Value> got = again.openKey(upper).valueQuery(std::string("v"));
+  if (!got.first.IsText() || got.first.AsString() != "set") Broken("the value set under " + Show(name) + " is lost in " + Show(upper));
+  const std::string parent = name.substr(0, name.size() - levels.back().size() - 1);
+  if (levels.size() > 2) {
+    size_t found = 0;
+    for (const std::string& child : again.openKey(parent).subKeyNames())
+      if (AsciiLower(child) == AsciiLower(levels.back())) ++found;
+    if (found != 1) Broken(std::to_string(found) + " subkeys of " + Show(parent) + " match " + Show(levels.back()));
+  }
+}
+
 // ---- The table --------------------------------------------------------------------------
 
 const std::vector<Target>& Targets() {
@@ -566,6 +791,8 @@ const std::vector<Target>& Targets() {
       {"ini_read", IniRead},       {"ini_merge", IniMerge},          {"pickle_read", PickleRead},
       {"client_index", ClientIndexRoundTrip}, {"prefs_file", PrefsFile}, {"font_literal", FontLiteral},
       {"base64", Base64},          {"host_path", HostPathText},      {"guid", Guid},
+      {"date_check", DateCheck},   {"code_name", CodeName},          {"layout_lists", LayoutLists},
+      {"registry_keys", RegistryKeys},
   };
   return targets;
 }

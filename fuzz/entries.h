@@ -78,6 +78,32 @@ void HostPathText(std::string_view input);
 // bits cleared.
 void Guid(std::string_view input);
 
+// The date-of-birth field's check: a text other than a valid date is partial
+// exactly when made of digits and "/" only; a valid date is three runs of
+// digits, valid too in the other two orders and with "-", and shows its
+// month and day.
+void DateCheck(std::string_view input);
+
+// The code-name checks of client creation: the input's first line is the
+// typed text, the other lines client lines. Only texts of ASCII letters,
+// digits, "_" and "-" starting with a letter pass; the keystroke check
+// scrolls to the first name not below the text and fails on a name taken;
+// the OK check accepts the trimmed text exactly when it is a code name not
+// taken, and agrees with the keystroke check on a text without blanks.
+void CodeName(std::string_view input);
+
+// The layout catalogue of a dictionary (one code, a tab and a description a
+// line): every code once beside its stage file, the preferred codes first,
+// and the look-ups (codes by position, titles, buttons) over it agree.
+void LayoutLists(std::string_view input);
+
+// Registry key names: keyNameMake of the input's lines (as texts and as a
+// sequence value) gives one name, which the registry in memory opens exactly
+// when it names a key under a root; the key is then created, holds a value
+// set on it, is found again with its letters in upper case, and no handle
+// stays open.
+void RegistryKeys(std::string_view input);
+
 // Every target, in a fixed order.
 const std::vector<Target>& Targets();
 std::optional<Target> FindTarget(std::string_view name);

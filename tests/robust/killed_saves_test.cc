@@ -195,7 +195,7 @@ class KilledSaves : public ::testing::Test {
            const std::string id = "k" + std::to_string(round);
            const std::set<std::string> names = NamesIn(data / id);
            for (const std::string& name : names) {
-             if (name == "CLIENT$$") left.push_back(id + "/" + name);
+             if (name == "CLIENT.$$") left.push_back(id + "/" + name);  // the sibling of "CLIENT."
              else EXPECT_EQ(name, "CLIENT") << "in " << id;
            }
            if (end == End::kFinished) {
