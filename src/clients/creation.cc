@@ -75,7 +75,8 @@ std::optional<std::string> CodeNameProblem(std::string_view text) {
 }
 
 CodeNameState CheckTypedCodeName(std::string_view text, const std::vector<std::string>& existing) {
-  if (CodeNameProblem(text) || existing.empty()) return {!CodeNameProblem(text), std::nullopt};
+  const bool broken = CodeNameProblem(text).has_value();
+  if (broken || existing.empty()) return {!broken, std::nullopt};
   const std::string lower = AsciiLower(text);
   auto found = std::find_if(existing.begin(), existing.end(), [&](const std::string& name) {
     return std::string_view(name).substr(0, lower.size()) >= lower;

@@ -72,8 +72,10 @@ std::optional<std::string> CodeNameRefusal(std::string_view text,
 
 // The path text of what already stands in the data directory under the
 // code name `code` (a directory or a file, letter case aside: a sham client,
-// a client missing from a stale index, a leftover), or nothing. A new client
-// of that name would take over its files, so creation refuses it.
+// a client missing from a stale index, a leftover), or nothing; spelled as
+// the data directory's listing spells it. A new client of that name would
+// take over its files, so creation refuses it. Throws clients::Error for a
+// code name that CheckCodeName refuses and without DATAPATH.
 std::optional<std::string> ExistingClientDirectory(const Edict& edict, std::string_view code);
 
 // The message that refuses a new client whose directory `path` exists.
