@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,7 +212,6 @@ TEST_F(PrefsNoteTest, EveryRowTypeGetsItsWidgetAndVariableKind) {
   // The buttons, in order, under the rows.
   EXPECT_EQ(page->sbuttons().names(),
             (std::vector<std::string>{"STORE settings", "Reset to stored", "Close preferences window"}));
-  tcl().Call({"wm", "geometry", top_, "640x560"});
   SaveScreenshot(top_, "prefs_note_every_row_type");
 }
 
@@ -325,7 +325,7 @@ TEST_F(PrefsNoteTest, StoreWritesOncePerPreferenceAndShowsANoticePerPress) {
     EXPECT_EQ(tcl().Call({message, "cget", "-text"}), "Data STORED");
     EXPECT_EQ(tcl().Call({message, "cget", "-relief"}), "groove");
   }
-  SaveScreenshot(notices[0], "prefs_note_stored_notice");
+  SaveScreenshot(notices.back(), "prefs_note_stored_notice");  // the one on top
   // Gone after two seconds (the deadline only bounds a broken test).
   EXPECT_TRUE(WaitUntil([&] { return Notices().empty(); }, 10000));
 }
@@ -413,6 +413,98 @@ TEST_F(PrefsNoteTest, BuildingAgainReplacesTheOldRowsAndTakesTheStoresValues) {
   EXPECT_EQ(tcl().CallList({"pack", "slaves", frame_}),
             (std::vector<std::string>{second->sbuttons().path(), second->scrolledframe().path()}));
   EXPECT_EQ(tcl().Call({Widget(*second, "Name", "Entry"), "get"}), "jdoe");
+}
+
+// Pages in a notebook whose hooks build a page at each raise and save it
+// at each lower, for the buttons that move through the notebook.
+class PrefsNoteInNotebookTest : public PrefsNoteTest {
+ protected:
+  void Build(const std::vector<std::string>& names) {
+    nb_ = std::make_unique<tk::Notebook>(top_, tk::NotebookHooks{
+                                                   .lower = [this](const std::string& name) { Lower(name); },
+                                                   .raise = [this](const std::string& name) { Raise(name); }});
+    tcl().Call({"pack", "forget", frame_});
+    tcl().Call({"pack", nb_->path(), "-fill", "both", "-expand", 1});
+    for (const std::string& name : names) nb_->Add(name, kPageWidth, kPageHeight);
+    tk::WaitViewable(top_);
+    tcl().Update();
+  }
+  static std::string FileOf(const std::string& name) { return "C:\\Prefs\\" + name + ".nin"; }
+  std::string DiskFile(const std::string& name) const { return drives_.Read("Prefs/" + name + ".nin"); }
+  void Raise(const std::string& name) {
+    ddict_.Cancel.reset();
+    ++raises_[name];
+    auto store = std::make_unique<prefs::UserPrefs>(prefs::UserPrefsArgs{
+        .filename = FileOf(name),
+        .withorder = Value::List({T("Name")}),
+        .withallowedValues = [] {
+          Value allowed = Value::NewDict();
+          allowed.DictSet(T("Name"), Entry("string", T("jdoe"), "Name"));
+          return allowed;
+        }()});
+    auto page = std::make_unique<PrefsNote>(nb_->Page(name), *store);
+    page->show();
+    page->recall = {.raisecmd = [this](tk::Notebook&, EditorState&, const std::string& n) { Raise(n); },
+                    .nb = nb_.get(), .ddict = &ddict_, .pagename = name};
+    page_ = std::move(page);  // the old page goes before its store
+    store_ = std::move(store);
+  }
+  void Lower(const std::string&) {
+    if (ddict_.Cancel || !page_) return;
+    page_->command("Save");
+    page_.reset();
+    store_.reset();
+  }
+  std::string NameEntry() { return Widget(*page_, "Name", "Entry"); }
+
+  EditorState ddict_;
+  std::unique_ptr<tk::Notebook> nb_;
+  std::unique_ptr<prefs::UserPrefs> store_;
+  std::unique_ptr<PrefsNote> page_;
+  std::map<std::string, int> raises_;
+};
+
+TEST_F(PrefsNoteInNotebookTest, ResetToStoredRebuildsThePageFromItsFile) {
+  for (const std::vector<std::string>& names :
+       {std::vector<std::string>{"one"}, std::vector<std::string>{"first", "second"}}) {
+    const std::string& name = names.back();
+    SCOPED_TRACE(name);
+    Build(names);
+    if (nb_->Current() != name) nb_->SelectPage(name);
+    const std::string before = DiskFile(name);
+    ASSERT_NE(before, "");
+    Retype(NameEntry(), "not wanted");
+    const int raises = raises_[name];
+    const size_t notices = Notices().size();
+    ClickButton(top_, "Reset to stored");
+    tcl().Update();
+    EXPECT_EQ(nb_->Current(), name);
+    EXPECT_EQ(nb_->PageNames(), names);
+    EXPECT_EQ(raises_[name], raises + 1);
+    EXPECT_EQ(tcl().Call({NameEntry(), "get"}), "jdoe");
+    EXPECT_EQ(DiskFile(name), before);
+    EXPECT_EQ(Notices().size(), notices);  // nothing was saved on the way
+    EXPECT_FALSE(ddict_.Cancel.has_value());
+    page_.reset();
+    store_.reset();
+    nb_.reset();
+  }
+}
+
+TEST_F(PrefsNoteInNotebookTest, CloseSavesThenEndsOrReturnsToThePendingErrorPage) {
+  Build({"only"});
+  Retype(NameEntry(), "mary");
+  ddict_.errorpend.emplace("only", nullptr);
+  const int raises = raises_["only"];
+  ClickButton(top_, "Close preferences window");
+  EXPECT_EQ(raises_["only"], raises + 1);  // rebuilt, the editor stays open
+  EXPECT_EQ(ddict_.waitvar.Get(), 1);
+  EXPECT_NE(DiskFile("only").find("mary"), std::string::npos);
+  ddict_.errorpend.reset();
+  Retype(NameEntry(), "anne");
+  ClickButton(top_, "Close preferences window");
+  EXPECT_EQ(ddict_.waitvar.Get(), 0);
+  EXPECT_NE(DiskFile("only").find("anne"), std::string::npos);
 }
 
 TEST_F(PrefsNoteTest, OtherActionsDoNothing) {
