@@ -69,6 +69,10 @@ for mb in 10 100; do
   small_int_list $((mb * 1024 * 1024 / 2)) >"$work/c/Velmora/BIN/SETTINGS/prefdict.pkl"
   measure "schema: list of small ints, $mb MB" prefs dict prefdict.pkl 'C:\Velmora\Preferences\Settings' \
     --deffilebase 'C:\Velmora\BIN\SETTINGS\'
+done
+# Printed whole as value JSON, which is many times the file: smaller sizes.
+for mb in 1 10; do
+  small_int_list $((mb * 1024 * 1024 / 2)) >"$work/c/Velmora/BIN/SETTINGS/prefdict.pkl"
   measure "pickle: list of small ints, $mb MB" pickle "$work/c/Velmora/BIN/SETTINGS/prefdict.pkl"
 done
 
