@@ -13,50 +13,17 @@
 #include "support/cli_run.h"
 #include "support/host_env.h"
 #include "support/temp_drives.h"
+#include "support/x_session.h"
 
 namespace velmora::tool {
 namespace {
 
 using testing::ChildProcess;
 using testing::CliRun;
+using testing::FindWindow;
+using testing::PrivateDisplay;
 using testing::RunProgram;
-
-// The first visible window whose title matches `pattern`, waiting up to 20 s.
-std::string FindWindow(const std::string& pattern) {
-  std::string out = RunProgram({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible",
-                                "--name", pattern}).out;
-  return out.substr(0, out.find('\n'));
-}
-
-void Xdo(std::vector<std::string> args) {
-  args.insert(args.begin(), "xdotool");
-  CliRun run = RunProgram(args);
-  EXPECT_EQ(run.status, 0) << args[1] << ": " << run.err;
-}
-
-// An Xvfb server on a free display, which the programs started after it use.
-class PrivateDisplay {
- public:
-  PrivateDisplay()
-      : server_({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                ChildProcess::kPipeOutput) {
-    std::string number = server_.started() ? server_.ReadLine() : "";
-    if (number.empty()) return;
-    const char* old = std::getenv("DISPLAY");
-    if (old != nullptr) old_display_ = old;
-    testing::SetEnv("DISPLAY", ":" + number);
-    ready_ = true;
-  }
-  ~PrivateDisplay() {
-    if (!old_display_.empty()) testing::SetEnv("DISPLAY", old_display_);
-  }
-  bool ready() const { return ready_; }
-
- private:
-  ChildProcess server_;
-  bool ready_ = false;
-  std::string old_display_;
-};
+using testing::Xdo;
 
 TEST(EndToEndTest, DemoInstallationChooseEditConfirmThenCancel) {
 #ifdef _WIN32
