@@ -36,9 +36,24 @@ std::string ReadInput(const std::string& path) {
 }
 
 ScratchDir::ScratchDir() {
+#ifdef _WIN32
+  // No mkdtemp there: a name from the clock, taken only if it is new.
+  const auto base = std::filesystem::temp_directory_path();
+  const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::filesystem::path candidate = base / ("velmora-bench-" + std::to_string(tick + attempt));
+    std::error_code ec;
+    if (std::filesystem::create_directory(candidate, ec)) {
+      path_ = candidate.string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a folder in " + base.string());
+#else
   std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
   path_ = pattern;
+#endif
 }
 
 ScratchDir::~ScratchDir() {

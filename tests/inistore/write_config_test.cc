@@ -29,7 +29,7 @@ class WriteConfigTest : public ::testing::Test {
   bool Exists(const std::string& name) const { return fs::exists(drives_.c() / name); }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(drives_.c())) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(drives_.c())) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
