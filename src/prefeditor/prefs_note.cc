@@ -310,12 +310,18 @@ void PrefsNote::Save() {
     Value value = ValueToAssign(*row);
     try {
       store_.Set(row->name, std::move(value));
+    } catch (const prefs::ValueError& e) {
+      // The store's text stays first; a line after it says which row it was.
+      std::string comment(EntryOf(store_, row->name).comment());
+      std::replace(comment.begin(), comment.end(), '\n', ' ');
+      std::string detail = e.detail().empty() ? "" : e.detail() + "\n";
+      throw prefs::ValueError(e.message(), detail + "Not stored: " + std::string(TrimRight(comment)));
     } catch (const platform::FileError& e) {
       // Named by the page's file, not by the sibling the write goes through.
       const std::string& file = store_.storage_name();
+      const std::string why = e.error_number() != 0 ? std::strerror(e.error_number()) : e.what();
       throw platform::FileError(file, e.error_number(),
-                                "Cannot write the preference file " + platform::PathForMessage(file) + ": " +
-                                    std::strerror(e.error_number()));
+                                "Cannot write the preference file " + platform::PathForMessage(file) + ": " + why);
     }
   }
   ShowStoredNotice();

@@ -118,7 +118,8 @@ class PrefsNote {
   // Save: assigns every row's value to the store in order (the store writes
   // its file at each), shows the "Data STORED" notice and calls
   // `savecommand`. A value the store refuses (prefs::ValueError) ends Save
-  // at that preference and passes on; a file that cannot be written passes
+  // at that preference and passes on, its message as the store gave it and
+  // a last detail line "Not stored: <comment>"; a file that cannot be written passes
   // on as platform::FileError naming the page's file. Either way the rows
   // keep what the user entered. Exit saves first and passes the same errors.
   void command(std::string_view action);

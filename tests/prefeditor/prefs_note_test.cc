@@ -119,6 +119,15 @@ class PrefsNoteTest : public tk::testing::GuiTest {
     return notices;
   }
   std::string File() const { return drives_.Read("Prefs/page.nin"); }
+  // Queues a click on the button `text` of the test window: it arrives
+  // through the event loop, as a person's does, so an error it raises goes
+  // to the loop's report.
+  void QueueClick(const std::string& text) {
+    std::string button = tk::testing::FindButton(top_, text);
+    ASSERT_NE(button, "");
+    for (const char* event : {"<Enter>", "<ButtonPress-1>", "<ButtonRelease-1>"})
+      tcl().Call({"event", "generate", button, event, "-x", 5, "-y", 5, "-when", "tail"});
+  }
 
   velmora::testing::TempDrives drives_;
   std::string top_;
@@ -347,6 +356,32 @@ TEST_F(PrefsNoteTest, RefusedValueStopsStoreAtThatPreference) {
   EXPECT_EQ(tcl().Call({Widget(*page, "Mask", "TSpinbox"), "get"}), "xyz");
 }
 
+TEST_F(PrefsNoteTest, RefusedValueIsReportedInAMessageBoxAndCanBeCorrected) {
+  auto store = Store({{"Mask", Entry("hex", T("0x1"), "Mask")}});
+  auto page = Page(*store);
+  tcl().SetErrorReporter(ReportEditorError);
+  std::string mask = Widget(*page, "Mask", "TSpinbox");
+  Retype(mask, "0xZZ");
+  std::vector<std::string> messages;
+  OnNextModal([&](const std::string& box) {
+    messages.push_back(tcl().Call({box + ".msg", "cget", "-text"}));
+    SaveScreenshot(box, "prefs_note_refused_value_report");
+    PressButton(box, "OK");
+  });
+  QueueClick("STORE settings");
+  ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }));
+  tcl().Update();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("Invalid hex value", 0), 0u) << messages[0];
+  EXPECT_NE(messages[0].find("Not stored: Mask"), std::string::npos) << messages[0];
+  EXPECT_EQ(messages[0].find("while executing"), std::string::npos) << messages[0];
+  EXPECT_EQ(tcl().Call({mask, "get"}), "0xZZ");
+  Retype(mask, "0xAB");
+  ClickButton(top_, "STORE settings");
+  EXPECT_EQ(store->Get("Mask"), T("0xAB"));
+  EXPECT_NE(File().find("0xAB"), std::string::npos);
+}
+
 TEST_F(PrefsNoteTest, LongAndScriptLikeValuesAreShownAsText) {
   const std::string long_text(100000, 'x');
   const std::string script = "[exit] $x {y";
@@ -384,11 +419,7 @@ TEST_F(PrefsNoteTest, UnwritableFileShowsOneMessageAndKeepsTheEntries) {
     messages.push_back(tcl().Call({box + ".msg", "cget", "-text"}));
     PressButton(box, "OK");
   });
-  // The click arrives through the event loop, as a person's does, so its
-  // error reaches the loop's report.
-  std::string store_button = tk::testing::FindButton(top_, "STORE settings");
-  for (const char* event : {"<Enter>", "<ButtonPress-1>", "<ButtonRelease-1>"})
-    tcl().Call({"event", "generate", store_button, event, "-x", 5, "-y", 5, "-when", "tail"});
+  QueueClick("STORE settings");
   ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }));
   tcl().Update();
   ASSERT_EQ(messages.size(), 1u);
