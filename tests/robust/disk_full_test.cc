@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "clients/creation.h"
 #include "clients/store.h"
 #include "common/value.h"
 #include "inistore/ini.h"
@@ -121,6 +122,25 @@ TEST_F(DiskFull, ClientFileKeepsItsOldContent) {
   client.Set("client.fullname", "Jane Q. Doe");
   SaveOnFullDisk([&] { return clients::WriteClientFile(client, edict) == 0; }, "Data/jdoe/CLIENT",
                  old_content, {"Data/jdoe/CLIENT"});
+}
+
+TEST_F(DiskFull, NewClientLeavesNoHalfMadeClient) {
+  fs::create_directories(mount_point_ / "Data");
+  clients::Edict edict = Value::NewDict();
+  edict.DictSet(Value::Text("DATAPATH"), Value::Text(Path("Data")));
+  Fill();
+  try {
+    clients::CreateNewClientEntry("kim", "Kim Lee", "1/2/85", "F", edict);
+    ADD_FAILURE() << "success reported on a full disk";
+  } catch (const platform::FileError& e) {
+    EXPECT_EQ(e.error_number(), ENOSPC) << e.what();
+  }
+  Free();
+  // No client directory, so no scan can list a half-made client.
+  EXPECT_EQ(velmora::testing::FilesUnder(mount_point_), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(mount_point_ / "Data" / "kim"));
+  clients::CreateNewClientEntry("kim", "Kim Lee", "1/2/85", "F", edict);
+  EXPECT_EQ(velmora::testing::FilesUnder(mount_point_), std::vector<std::string>{"Data/kim/CLIENT"});
 }
 
 TEST_F(DiskFull, IndexFileKeepsItsOldContent) {
