@@ -13,7 +13,7 @@
 
 #include "platform/file_error.h"
 #include "prefs/errors.h"
-#include "prefs/font_literal.h"
+#include "prefs/schema_builders.h"
 #include "support/forwarding_file_system.h"
 #include "support/gui_harness.h"
 #include "support/temp_drives.h"
@@ -36,12 +36,10 @@ using tk::testing::WaitUntil;
 
 const char kPath[] = "C:\\Prefs\\page.nin";
 
-Value T(const std::string& s) { return Value::Text(s); }
-Value Entry(const std::string& type, Value default_value, const std::string& comment, bool locked = false) {
-  ValueVector fields = {T(type), std::move(default_value), T(comment)};
-  if (locked) fields.push_back(Value::Int(1));
-  return Value::Tuple(std::move(fields));
-}
+using prefs::testing::Dict;
+using prefs::testing::Entry;
+using prefs::testing::LockedEntry;
+using prefs::testing::T;
 
 // One preference of a test page.
 struct Pref {
@@ -134,19 +132,15 @@ class PrefsNoteTest : public tk::testing::GuiTest {
   std::string frame_;
 };
 
-Value LevelEnums() {
-  Value enums = Value::NewDict();
-  enums.DictSet(T("Level"), Value::Tuple({T("low"), T("mid"), T("high")}));
-  return enums;
-}
+Value LevelEnums() { return Dict({{"Level", Value::Tuple({T("low"), T("mid"), T("high")})}}); }
 
 // A page with every kind of row.
 std::vector<Pref> EveryRowType() {
   return {
-      {"Heading", Entry("title", T("unused"), "Paths and files", true)},
-      {"Install", Entry("string", T("C:\\Velmora"), "Installation", true)},
-      {"Locked mask", Entry("hex", T("zz"), "Locked mask", true)},
-      {"Locked notes", Entry("text", T("a|b"), "Locked notes", true)},
+      {"Heading", LockedEntry("title", T("unused"), "Paths and files")},
+      {"Install", LockedEntry("string", T("C:\\Velmora"), "Installation")},
+      {"Locked mask", LockedEntry("hex", T("zz"), "Locked mask")},
+      {"Locked notes", LockedEntry("text", T("a|b"), "Locked notes")},
       {"Sound", Entry("boolean", Value::Int(1), "Sound on")},
       {"Level", Entry("enum", T("mid"), "Level\nof detail")},
       {"Count", Entry("integer", Value::Int(5), "Count")},
@@ -387,7 +381,7 @@ TEST_F(PrefsNoteTest, LongAndScriptLikeValuesAreShownAsText) {
   const std::string script = "[exit] $x {y";
   auto store = Store({{"Long", Entry("string", T(long_text), "Long")},
                       {"Script", Entry("string", T(script), script)},
-                      {"Locked", Entry("string", T(script), "Locked", true)},
+                      {"Locked", LockedEntry("string", T(script), "Locked")},
                       {"Notes", Entry("text", T(script), "Notes")}});
   auto page = Page(*store);
   EXPECT_EQ(tcl().Call({Widget(*page, "Long", "Entry"), "get"}), long_text);
@@ -468,11 +462,7 @@ class PrefsNoteInNotebookTest : public PrefsNoteTest {
     auto store = std::make_unique<prefs::UserPrefs>(prefs::UserPrefsArgs{
         .filename = FileOf(name),
         .withorder = Value::List({T("Name")}),
-        .withallowedValues = [] {
-          Value allowed = Value::NewDict();
-          allowed.DictSet(T("Name"), Entry("string", T("jdoe"), "Name"));
-          return allowed;
-        }()});
+        .withallowedValues = Dict({{"Name", Entry("string", T("jdoe"), "Name")}})});
     auto page = std::make_unique<PrefsNote>(nb_->Page(name), *store);
     page->show();
     page->recall = {.raisecmd = [this](tk::Notebook&, EditorState&, const std::string& n) { Raise(n); },
