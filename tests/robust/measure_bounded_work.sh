@@ -77,6 +77,8 @@ for mb in 1 10; do
 done
 
 echo "== client directory"
+# Each client has its GUID: one without is given one, a rewrite of its file
+# (with its sync) per client, which then dominates the time.
 for count in 10000 100000; do
   rm -rf "$work/c/Data"
   mkdir -p "$work/c/Data"
@@ -87,7 +89,7 @@ for i in range(n):
     d = os.path.join(base, 'c%06d' % i)
     os.mkdir(d)
     with open(os.path.join(d, 'CLIENT'), 'w') as f:
-        f.write('[client]\r\nclientid=c%06d\r\nfullname=Client %d\r\n' % (i, i))" "$work/c/Data" "$count"
+        f.write('[client]\r\nclientid=c%06d\r\nfullname=Client %d\r\nxguid=%026d\r\n' % (i, i, i))" "$work/c/Data" "$count"
   measure "clients index --rebuild, $count clients" clients index 'C:\Data' --rebuild
   measure "clients lines, $count clients" clients lines 'C:\Data'
 done
