@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -283,7 +284,8 @@ TEST_F(CreationTest, RefusesACodeNameWhoseDirectoryExists) {
   std::string message;
   Answer("newbie", code);
   OnNextModal([&](const std::string& w) {
-    message = tcl().Call({Label(w, 1), "cget", "-text"});
+    message = tcl().Call({Label(w, 0), "cget", "-text"});
+    std::printf("screenshot: %s\n", tk::testing::SaveScreenshot(w, "new-client-directory-exists").c_str());
     PressButton(w, "OK");
   });
   EXPECT_EQ(CreateNewClient(".", edict), std::nullopt);

@@ -20,7 +20,6 @@ constexpr int kMessageWrap = 480;
 void ShowNotice(const std::string& parent, const std::string& title, const std::string& text) {
   tk::MessageDialog notice({.dialog = {.title = title, .buttons = {"OK"}, .parent = parent},
                             .text = text,
-                            .icon = "warning",
                             .wrap_length = kMessageWrap});
   notice.Activate();
 }
