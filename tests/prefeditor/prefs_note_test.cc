@@ -313,6 +313,8 @@ TEST_F(PrefsNoteTest, StoreWritesOncePerPreferenceAndShowsANoticePerPress) {
                               EXPECT_EQ(&s, store.get());
                               ++saved;
                             }});
+  tcl().Call({"wm", "geometry", top_, "+380+260"});  // the notice does not follow the page
+  ASSERT_TRUE(WaitUntil([&] { return tcl().Call({"winfo", "rootx", top_}) != "0"; }));
   ClickButton(top_, "STORE settings");
   EXPECT_EQ(fs.renames, static_cast<int>(EveryRowType().size()));
   ClickButton(top_, "STORE settings");
