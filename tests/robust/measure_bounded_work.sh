@@ -4,7 +4,9 @@
 # (or the input to be refused with a message). Not part of the test run: it
 # writes a few hundred MB under a temporary folder and takes minutes.
 #
-#   tests/robust/measure_bounded_work.sh [BUILD_DIR]     (default: build)
+#   tests/robust/measure_bounded_work.sh [BUILD_DIR [PART...]]
+# BUILD_DIR defaults to build; the parts (index schema clients ini prefs)
+# to all of them.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -13,6 +15,9 @@ data="$here/${1:-build}/bin/velmora-data"
 work=$(mktemp -d /tmp/velmora-bounded.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export VELMORA_DRIVES="$work"
+shift || true
+parts=" ${*:-index schema clients ini prefs} "
+want() { [[ "$parts" == *" $1 "* ]]; }
 mkdir -p "$work/c"
 
 # measure LABEL ARGS...: one line of figures for velmora-data ARGS.
@@ -52,6 +57,7 @@ chunk = b'a' * 65536
 for _ in range(n // 65536): out.write(chunk)" "$1"
 }
 
+if want index; then
 echo "== hostile Clients.index"
 mkdir -p "$work/c/Data/jdoe"
 printf '[client]\r\nclientid=jdoe\r\n' >"$work/c/Data/jdoe/CLIENT"
@@ -62,9 +68,11 @@ for mb in 10 100; do
   measure "index: 4 GB text claimed, $mb MB given" clients index 'C:\Data'
 done
 rm -rf "$work/c/Data"
+fi
 
-echo "== hostile schema pickle"
 mkdir -p "$work/c/Velmora/BIN/SETTINGS" "$work/c/Velmora/Preferences/Settings"
+if want schema; then
+echo "== hostile schema pickle"
 for mb in 10 100; do
   small_int_list $((mb * 1024 * 1024 / 2)) >"$work/c/Velmora/BIN/SETTINGS/prefdict.pkl"
   measure "schema: list of small ints, $mb MB" prefs dict prefdict.pkl 'C:\Velmora\Preferences\Settings' \
@@ -75,7 +83,9 @@ for mb in 1 10; do
   small_int_list $((mb * 1024 * 1024 / 2)) >"$work/c/Velmora/BIN/SETTINGS/prefdict.pkl"
   measure "pickle: list of small ints, $mb MB" pickle "$work/c/Velmora/BIN/SETTINGS/prefdict.pkl"
 done
+fi
 
+if want clients; then
 echo "== client directory"
 # Each client has its GUID: one without is given one, a rewrite of its file
 # (with its sync) per client, which then dominates the time.
@@ -94,7 +104,9 @@ for i in range(n):
   measure "clients lines, $count clients" clients lines 'C:\Data'
 done
 rm -rf "$work/c/Data"
+fi
 
+if want ini; then
 echo "== INI file of one long line"
 for mb in 5 50; do
   python3 -c "
@@ -103,7 +115,9 @@ sys.stdout.buffer.write(b'[s]\r\nk=' + b'v' * (int(sys.argv[1]) << 20) + b'\r\n'
   measure "ini read, one line of $mb MB" ini read 'C:\big.ini'
 done
 rm -f "$work/c/big.ini"
+fi
 
+if want prefs; then
 echo "== preference file of many lines"
 cp "$here/tests/data/prefs/main.p2.pkl" "$work/c/Velmora/BIN/SETTINGS/prefdict.pkl"
 for lines in 100000 1000000; do
@@ -115,3 +129,4 @@ sys.stdout.write(''.join('Extra%d = %d\r\n' % (i, i) for i in range(n)))" "$line
   measure "prefs dict, page of $lines lines" prefs dict prefdict.pkl 'C:\Velmora\Preferences\Settings' \
     --deffilebase 'C:\Velmora\BIN\SETTINGS\' --allowextra
 done
+fi
