@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -458,8 +459,21 @@ namespace {
 // exit (the text is never destroyed, so the exit handler can still use it).
 const std::string& FuzzDrives() {
   static const std::string* const root = [] {
+#ifdef _WIN32
+    // No mkdtemp there: a name from the clock, taken only if it is new.
+    std::string tmpl;
+    const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (int attempt = 0; tmpl.empty() && attempt < 1000; ++attempt) {
+      std::filesystem::path candidate =
+          std::filesystem::temp_directory_path() / ("velmora-fuzz-" + std::to_string(tick + attempt));
+      std::error_code ec;
+      if (std::filesystem::create_directory(candidate, ec)) tmpl = candidate.string();
+    }
+    if (tmpl.empty()) throw std::runtime_error("no temporary folder");
+#else
     std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-fuzz-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+#endif
     for (const char* dir : {"c/Velmora/Clients/JDoe/SMR", "c/Data/a.b", "d/Archives"})
       std::filesystem::create_directories(std::filesystem::path(tmpl) / dir);
     auto* made = new std::string(tmpl);
@@ -477,11 +491,19 @@ class DrivesForCall {
  public:
   DrivesForCall() {
     if (const char* old = std::getenv("VELMORA_DRIVES")) old_ = old;
-    ::setenv("VELMORA_DRIVES", FuzzDrives().c_str(), 1);
+    Set(FuzzDrives().c_str());
   }
-  ~DrivesForCall() {
-    if (old_) ::setenv("VELMORA_DRIVES", old_->c_str(), 1);
+  ~DrivesForCall() { Set(old_ ? old_->c_str() : nullptr); }
+
+ private:
+  // Sets the variable, or removes it for nullptr.
+  static void Set(const char* value) {
+#ifdef _WIN32
+    ::_putenv_s("VELMORA_DRIVES", value != nullptr ? value : "");
+#else
+    if (value != nullptr) ::setenv("VELMORA_DRIVES", value, 1);
     else ::unsetenv("VELMORA_DRIVES");
+#endif
   }
 
  private:

@@ -41,7 +41,7 @@ install_packages() {
     cmake make pkg-config dpkg-dev ca-certificates
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
     libgtest-dev nlohmann-json3-dev
-    xvfb xauth twm x11-apps imagemagick
+    xvfb xauth twm x11-apps imagemagick xdotool
   ) missing=() p
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -257,6 +257,67 @@ check_programs() {
   [ -n "$out" ] || { echo "test-windows.sh: no client lines from the demo installation" >&2; return 1; }
 }
 
+# The settings editor as an operator meets it, driven by xdotool on Wine's
+# windows: the chooser (a screenshot of it is kept), a double click on the
+# first client, a new first threshold typed into the grid, OK, then Cancel
+# on the chooser; the lastset file must hold the new value.
+check_lastset() {
+  step "velmora-lastset.exe: choose, edit, OK, Cancel"
+  local bin=$build_dir/bin shots=$build_dir/screenshots
+  local lastset=$WINEPREFIX/drive_c/Velmora/CLIENTS/abrown/SMR/lastset.14ab
+  mkdir -p "$shots"
+  wine "$bin/velmora-lastset.exe" >"$build_dir/velmora-lastset.log" 2>&1 &
+  local program=$! chooser grid
+  chooser=$(wait_window '^Select client$') || { echo "test-windows.sh: the chooser did not appear" >&2; return 1; }
+  xwd -root -silent | convert xwd:- "$shots/chooser.png"
+  xdotool mousemove --window "$chooser" 60 10 click --repeat 2 --delay 80 1
+  grid=$(wait_window 'lastset\.14ab$') || { echo "test-windows.sh: the grid did not appear" >&2; return 1; }
+  xwd -root -silent | convert xwd:- "$shots/grid.png"
+  focus_window "$grid"
+  xdotool key ctrl+slash type 9.5
+  xdotool key shift+Tab shift+Tab space
+  chooser=$(wait_window '^Select client$') || { echo "test-windows.sh: the chooser did not open again" >&2; return 1; }
+  focus_window "$chooser"
+  xdotool key Tab Tab space
+  local waited=0
+  while kill -0 "$program" 2>/dev/null && [ $waited -lt 60 ]; do sleep 1; waited=$((waited + 1)); done
+  if kill -0 "$program" 2>/dev/null; then
+    echo "test-windows.sh: velmora-lastset.exe did not end after Cancel" >&2
+    return 1
+  fi
+  grep -q 'threshold=9.5|4.25|6.5|8.75' "$lastset" || {
+    echo "test-windows.sh: the lastset file was not rewritten:" >&2
+    cat "$lastset" >&2
+    return 1
+  }
+  echo "      lastset.14ab rewritten: $(grep threshold "$lastset" | tr -d '\r')"
+}
+
+# The id of a visible window whose title matches, once it has stayed for a
+# moment (Wine makes and drops X windows while a window is being set up);
+# fails after 60 s.
+wait_window() {
+  local id tries=0
+  while [ $tries -lt 120 ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1)
+    if [ -n "$id" ]; then
+      sleep 1
+      if xdotool getwindowname "$id" >/dev/null 2>&1; then
+        echo "$id"
+        return 0
+      fi
+    fi
+    sleep 0.5
+    tries=$((tries + 1))
+  done
+  return 1
+}
+
+focus_window() {
+  xdotool windowactivate "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null || true
+  sleep 0.5
+}
+
 # MAIN
 trap stop_windows EXIT
 install_packages
@@ -268,6 +329,9 @@ build_googletest_and_json
 build_system
 [ $run_tests -eq 1 ] || exit 0
 start_windows
-check_programs
-run_tests
+status=0
+check_programs || status=1
+run_tests || status=1
+check_lastset || status=1
 step "done"
+exit $status

@@ -135,7 +135,8 @@ const Subcommand* Find(const Args& args) {
 int main(int argc, char** argv) {
   using namespace velmora::cli;
   velmora::platform::SetUpAllocator();
-  Args args(argv + 1, argv + argc);
+  const std::vector<std::string> words = velmora::platform::ProgramArguments(argc, argv);
+  Args args(words.begin(), words.end());
   if (args.empty()) {
     PrintUsage(std::cerr);
     return 2;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora::platform {
 
@@ -35,6 +36,12 @@ std::optional<std::string> DefaultPreferenceFile(std::string_view class_name);
 // it in again (a 2,000-client index took three times as long to load). The
 // system allocator stays as it is elsewhere.
 void SetUpAllocator();
+
+// The arguments of a command-line program after its name: on Windows taken
+// from the system's UTF-16 command line as UTF-8 (argv there is in the ANSI
+// code page), elsewhere argv's bytes as they are. Also makes standard output
+// and error pass bytes unchanged on Windows (no LF -> CR LF), as elsewhere.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // The installed font family standing in for a Windows family: "Lucida
 // Console" and other fixed fonts -> a monospaced one, "Helvetica" and

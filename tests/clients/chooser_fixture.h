@@ -46,7 +46,7 @@ struct ZipMember {
 inline bool WriteZip(const std::filesystem::path& path, const std::vector<ZipMember>& members) {
   std::filesystem::create_directories(path.parent_path());
   int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  zip_t* archive = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (archive == nullptr) return false;
   for (const ZipMember& m : members) {
     // libzip keeps the buffer until zip_close; the members outlive it.

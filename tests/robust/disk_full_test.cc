@@ -69,6 +69,7 @@ class DiskFull : public ::testing::Test {
 
   // Fills the file system to the last byte with the file "filler".
   void Fill() const {
+#ifndef _WIN32  // the fixture skips on Windows
     int fd = ::open(Path("filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     const std::string block(4096, 'f');
@@ -77,6 +78,7 @@ class DiskFull : public ::testing::Test {
       }
     EXPECT_EQ(errno, ENOSPC);
     ::close(fd);
+#endif
   }
   void Free() const { fs::remove(mount_point_ / "filler"); }
 

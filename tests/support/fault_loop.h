@@ -127,7 +127,7 @@ inline std::vector<std::string> FilesUnder(const std::filesystem::path& dir) {
   std::vector<std::string> files;
   if (!std::filesystem::exists(dir)) return files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-    if (e.is_regular_file()) files.push_back(std::filesystem::relative(e.path(), dir).string());
+    if (e.is_regular_file()) files.push_back(std::filesystem::relative(e.path(), dir).generic_string());
   std::sort(files.begin(), files.end());
   return files;
 }

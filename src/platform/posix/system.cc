@@ -34,6 +34,10 @@ void SetUpAllocator() {
 #endif
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 std::tm internal::LocalTime(std::time_t when) {
   std::tm tm{};
   localtime_r(&when, &tm);

@@ -161,6 +161,32 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // closed (the rewrite's sibling), but has no second writer.
 constexpr DWORD kShareWriting = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
+// Creates or empties the file for writing. With `wait`, a sharing violation
+// (another writer holds it) is waited out instead of reported.
+HANDLE CreateForWriting(const std::string& path, bool wait) {
+  const std::wstring system_path = SystemPath(path);
+  DWORD delay_ms = 1;
+  while (true) {
+    HANDLE handle = CreateFileW(system_path.c_str(), GENERIC_WRITE, kShareWriting, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD code = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    if (code == ERROR_ACCESS_DENIED) {
+      // CREATE_ALWAYS refuses a hidden or system file unless asked with its flags.
+      const DWORD old = GetFileAttributesW(system_path.c_str());
+      const DWORD kept = old == INVALID_FILE_ATTRIBUTES ? 0 : old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+      if (kept != 0) {
+        handle = CreateFileW(system_path.c_str(), GENERIC_WRITE, kShareWriting, nullptr, CREATE_ALWAYS, kept,
+                             nullptr);
+        code = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+      }
+    }
+    if (code == ERROR_SUCCESS) return handle;
+    if (!wait || code != ERROR_SHARING_VIOLATION) FailWin(path, "Cannot open for writing", code);
+    Sleep(delay_ms);
+    delay_ms = std::min<DWORD>(delay_ms * 2, 50);
+  }
+}
+
 class WinFileSystem : public FileSystem {
  public:
   bool CanRead(const std::string& path) override {
@@ -205,21 +231,17 @@ class WinFileSystem : public FileSystem {
     return data;
   }
   std::unique_ptr<WritableFile> OpenForWrite(const std::string& path) override {
-    const std::wstring system_path = SystemPath(path);
-    HANDLE handle = CreateFileW(system_path.c_str(), GENERIC_WRITE, kShareWriting, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
-      // CREATE_ALWAYS refuses a hidden or system file unless asked with its flags.
-      const DWORD old = GetFileAttributesW(system_path.c_str());
-      const DWORD kept = old == INVALID_FILE_ATTRIBUTES ? 0 : old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-      if (kept != 0)
-        handle = CreateFileW(system_path.c_str(), GENERIC_WRITE, kShareWriting, nullptr, CREATE_ALWAYS, kept,
-                             nullptr);
-      else
-        SetLastError(ERROR_ACCESS_DENIED);
-    }
-    if (handle == INVALID_HANDLE_VALUE) FailWin(path, "Cannot open for writing", GetLastError());
-    return std::make_unique<WinFile>(path, handle);
+    return std::make_unique<WinFile>(path, CreateForWriting(path, false));
+  }
+  // Another writer of the file holds it without sharing writes, so opening
+  // it fails with a sharing violation until that one closes it or renames it
+  // away (then the name is free again): wait, as flock does on POSIX.
+  std::unique_ptr<WritableFile> OpenExclusive(const std::string& path) override {
+    return std::make_unique<WinFile>(path, CreateForWriting(path, true));
+  }
+  void Link(const std::string& existing, const std::string& alias) override {
+    if (!CreateHardLinkW(SystemPath(alias).c_str(), SystemPath(existing).c_str(), nullptr))
+      FailWin(alias, "Cannot link", GetLastError());
   }
   void MakeDirectory(const std::string& path) override {
     if (!CreateDirectoryW(SystemPath(path).c_str(), nullptr))

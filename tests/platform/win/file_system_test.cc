@@ -7,7 +7,9 @@
 #include <windows.h>
 #undef ReplaceFile  // the Win32 macro, not the platform layer's function
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "platform/dos_attributes.h"
 #include "platform/paths.h"
@@ -56,12 +58,42 @@ TEST(WinFileSystem, FileHeldByAnotherOpenerKeepsItsOldContent) {
   EXPECT_EQ(drives.Read("Data/lastset.14ab"), "new\r\n");
 }
 
+TEST(WinFileSystem, SecondExclusiveWriterWaitsForTheFirst) {
+  testing::TempDrives drives;
+  std::unique_ptr<WritableFile> first = Fs().OpenExclusive("C:\\f$$");
+  std::atomic<bool> opened{false};
+  std::thread second([&] {
+    std::unique_ptr<WritableFile> file = Fs().OpenExclusive("C:\\f$$");
+    opened = true;
+    file->Write("2");
+    file->Close();
+  });
+  Sleep(300);
+  EXPECT_FALSE(opened) << "two writers held the file at once";
+  first->Write("1");
+  first->Close();
+  second.join();
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(drives.Read("f$$"), "2");
+}
+
+TEST(WinFileSystem, LinkKeepsTheOldContentUnderTheSecondName) {
+  testing::TempDrives drives;
+  drives.Write("lastset", "old");
+  Fs().Link("C:\\lastset", "C:\\lastsetX");
+  ReplaceFile("C:\\lastset", "new", "$$");
+  EXPECT_EQ(drives.Read("lastset"), "new");
+  EXPECT_EQ(drives.Read("lastsetX"), "old");
+  EXPECT_THROW(Fs().Link("C:\\nothing", "C:\\alias"), FileError);
+}
+
 TEST(WinFileSystem, HiddenAndSystemFlagsAreTheFilesOwn) {
   testing::TempDrives drives;
   Fs().MakeDirectory("C:\\jdoe");
   WriteDosAttributes("C:\\jdoe", kAttributeHidden | kAttributeSystem | kAttributeDirectory);
   const DWORD own = GetFileAttributesW((drives.c() / "jdoe").wstring().c_str());
-  EXPECT_EQ(own & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  const DWORD flags = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  EXPECT_EQ(own & flags, flags);
   const uint32_t read = ReadDosAttributes("C:\\JDOE");
   EXPECT_EQ(read & (kAttributeHidden | kAttributeSystem | kAttributeDirectory),
             kAttributeHidden | kAttributeSystem | kAttributeDirectory);
