@@ -20,11 +20,17 @@ uint64_t Checksum(const clients::ClientIndex& index) {
   return h;
 }
 
-// A data directory of its own whose Clients.index is a link to `index_file`.
+// A data directory of its own whose Clients.index is a link to `index_file`
+// (a copy on Windows).
 std::shared_ptr<ScratchDir> IndexDirectory(const std::string& index_file) {
   auto dir = std::make_shared<ScratchDir>();
+#ifdef _WIN32
+  // Symbolic links need a privilege there; a copy serves as well.
+  std::filesystem::copy_file(index_file, dir->path() / std::string(clients::kIndexFileName));
+#else
   std::filesystem::create_symlink(std::filesystem::absolute(index_file),
                                   dir->path() / std::string(clients::kIndexFileName));
+#endif
   return dir;
 }
 

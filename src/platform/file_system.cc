@@ -109,6 +109,13 @@ ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : previous_(current) { curren
 ScopedFileSystem::~ScopedFileSystem() { current = previous_; }
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
+#ifdef _WIN32
+  // Windows' own rule: a final ".*" also matches the end of a name without
+  // a dot ("stages.*" finds "Stages", whose trailing period Windows dropped).
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos && WildcardMatch(pattern.substr(0, pattern.size() - 2), name))
+    return true;
+#endif
   size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
   auto eq = [](char a, char b) {
     if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);

@@ -147,6 +147,7 @@ class ScopedFileSystem {
 std::vector<std::string> ListPattern(std::string_view pattern);
 
 // Case-insensitive wildcard match of one name ("*" any run, "?" one byte).
+// On Windows also its rule that a final ".*" matches a name without a dot.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
 // Writes `bytes` to `path` and syncs it (a plain, non-atomic write).

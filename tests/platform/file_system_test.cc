@@ -48,12 +48,19 @@ TEST(FileSystem, WildcardListing) {
   EXPECT_EQ(ListPattern("C:/p/*.zip"), (std::vector<std::string>{"C:/p/A.ZIP", "C:/p/b.zip"}));
   EXPECT_EQ(ListPattern("C:\\p\\?.zip").size(), 2u);
   EXPECT_TRUE(ListPattern("C:\\nowhere\\*").empty());
+#ifdef _WIN32
+  constexpr bool kDotStarMatchesNoDot = true;  // Windows' own rule
+#else
+  constexpr bool kDotStarMatchesNoDot = false;
+#endif
   struct Case {
     const char* pattern;
     const char* name;
     bool match;
-  } cases[] = {{"*", ".hidden", true}, {"a*b", "aXXb", true}, {"a*b", "aXXc", false},
-               {"*.*", "noext", false}, {"?", "", false},      {"**x", "abx", true}};
+  } cases[] = {{"*", ".hidden", true},        {"a*b", "aXXb", true},
+               {"a*b", "aXXc", false},        {"*.*", "noext", kDotStarMatchesNoDot},
+               {"x.*", "x", kDotStarMatchesNoDot}, {"x.*", "xy", false},
+               {"?", "", false},              {"**x", "abx", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " " + c.name);
     EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match);
