@@ -230,7 +230,7 @@ run_tests() {
     # shellcheck disable=SC2053
     [[ $name == ${VELMORA_WINDOWS_TESTS:-*} ]] || continue
     status=0
-    timeout 1200 wine "$exe" --gtest_brief=1 >"$logs/$name.log" 2>&1 || status=$?
+    timeout 600 wine "$exe" --gtest_brief=1 >"$logs/$name.log" 2>&1 || status=$?
     printf '   %-28s %s\n' "$name" "$( [ $status -eq 0 ] && echo passed || echo "FAILED ($status)")"
     grep -E '^\[  (PASSED|SKIPPED|FAILED) ' "$logs/$name.log" | sed 's/^/      /' || true
     if [ $status -ne 0 ]; then

@@ -42,6 +42,9 @@ std::ostream& operator<<(std::ostream& out, const BoxView& v) {
 class ConfigurationErrorBoxTest : public tkt::GuiTest {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "the box is Windows' own message box there, which Tk cannot reach to press OK";
+#endif
     GuiTest::SetUp();
     IgnoreErrors(0);
     previous_ = UseConfigurationErrorBox();
@@ -50,6 +53,9 @@ class ConfigurationErrorBoxTest : public tkt::GuiTest {
     drives_.Write("Velmora/Preferences/Settings/general.nin", "Level = x7\r\nMode = bogus\r\n");
   }
   void TearDown() override {
+#ifdef _WIN32
+    return;  // SetUp skipped
+#endif
     SetConfigurationErrorShower(previous_);
     IgnoreErrors(0);
     GuiTest::TearDown();
