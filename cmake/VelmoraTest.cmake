@@ -1,7 +1,9 @@
 # velmora_add_test(NAME SOURCES a.cc b.cc LIBS velmora_x ...)
 # One GoogleTest binary; every test case becomes a CTest test. Tests see
 # VELMORA_TEST_DATA (tests/data) and VELMORA_BIN (build/bin), and include the
-# shared helpers of tests/ as "support/...".
+# shared helpers of tests/ as "support/...". Tests that link the GUI harness
+# share one display, where another test's window could take the keyboard
+# focus from under typed keys: they run one at a time (beside the others).
 function(velmora_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -11,6 +13,10 @@ function(velmora_add_test name)
     VELMORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     VELMORA_BIN="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(lock "")
+  if("velmora_tk_testing" IN_LIST ARG_LIBS)
+    set(lock RESOURCE_LOCK x_display)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES TIMEOUT 300 ${lock})
 endfunction()
