@@ -198,7 +198,12 @@ TEST_F(ClientStore, RecordFieldsAndPlistInClassOrder) {
   ClientIndex index = makeCDlist({}, edict);
   ASSERT_EQ(Codes(index), (std::vector<std::string>{"a1", "b2", "c3", "d4"}));
   EXPECT_EQ(*index.Find("a1"), (ClientRecord{"a1", "Ann  Two Spaces", guid1, {"SMR"}}));
+#ifdef _WIN32
+  // Windows' own wildcard rule lets "stages.*" find the file "stages" too.
+  EXPECT_EQ(*index.Find("b2"), (ClientRecord{"b2", "Bo", guid2, {"SMR", "AT", "EXP"}}));
+#else
   EXPECT_EQ(*index.Find("b2"), (ClientRecord{"b2", "Bo", guid2, {"SMR", "EXP"}}));
+#endif
   EXPECT_EQ(index.Find("c3")->plist, std::vector<std::string>{"SMR"});
   EXPECT_EQ(*index.Find("d4"), (ClientRecord{"d4", "", guid1, {}}));
 }
