@@ -100,18 +100,41 @@ std::optional<std::string> AcceptCodeName(std::string_view text,
   return std::string(Trim(text));
 }
 
+namespace {
+
+// A directory that holds nothing, or only the client file's temporary
+// sibling: what a creation stopped before its client file was in place (a
+// crash, a killed program) leaves. It is no client's, so a new one may take
+// it over (CreateNewClientEntry keeps an existing directory and replaces the
+// sibling).
+bool LeftByAnInterruptedCreation(const std::string& dir) {
+  const std::string sibling = "CLIENT." + std::string(kClientFileSuffix);
+  try {
+    if (!platform::Fs().IsDirectory(dir)) return false;
+    for (const platform::DirEntry& e : platform::Fs().ListDirectory(dir))
+      if (e.is_directory || !AsciiIEquals(e.name, sibling)) return false;
+    return true;
+  } catch (const platform::FileError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 std::optional<std::string> ExistingClientDirectory(const Edict& edict, std::string_view code) {
   CheckCodeName(code);
   const std::string data = DataPath(edict);
   // The platform finds a name letter case aside, as Windows does.
-  if (!platform::Fs().Exists(data + "\\" + std::string(code))) return std::nullopt;
+  const std::string dir = data + "\\" + std::string(code);
+  if (!platform::Fs().Exists(dir)) return std::nullopt;
+  if (LeftByAnInterruptedCreation(dir)) return std::nullopt;
   // Named as the directory spells it, for the message.
   try {
     for (const platform::DirEntry& e : platform::Fs().ListDirectory(data))
       if (AsciiIEquals(e.name, code)) return data + "\\" + e.name;
   } catch (const platform::FileError&) {
   }
-  return data + "\\" + std::string(code);
+  return dir;
 }
 
 std::string ExistingDirectoryMessage(const std::string& path) {

@@ -74,7 +74,10 @@ std::optional<std::string> CodeNameRefusal(std::string_view text,
 // code name `code` (a directory or a file, letter case aside: a sham client,
 // a client missing from a stale index, a leftover), or nothing; spelled as
 // the data directory's listing spells it. A new client of that name would
-// take over its files, so creation refuses it. Throws clients::Error for a
+// take over its files, so creation refuses it. A directory left by an
+// interrupted creation (empty, or holding only the "CLIENT.$$" file) is no
+// client's: it gives nothing, and creation takes it over. Throws
+// clients::Error for a
 // code name that CheckCodeName refuses and without DATAPATH.
 std::optional<std::string> ExistingClientDirectory(const Edict& edict, std::string_view code);
 

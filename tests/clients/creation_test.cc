@@ -235,13 +235,24 @@ TEST_F(NewClientFile, NeverReplacesAnExistingClientFile) {
 }
 
 TEST_F(NewClientFile, ExistingDirectoryNamedAsItIsSpelled) {
-  fs::create_directories(Data() / "Sham");
+  testing::WriteHostFile(Data() / "Sham" / "CLIENT", "[client]\r\nclientid=Sham\r\n");
   EXPECT_EQ(ExistingClientDirectory(edict, "sham"), "C:\\Data\\Sham");
   EXPECT_EQ(ExistingClientDirectory(edict, "SHAM"), "C:\\Data\\Sham");
   EXPECT_EQ(ExistingClientDirectory(edict, "kim"), std::nullopt);
   testing::WriteHostFile(Data() / "plain", "not a directory");
   EXPECT_EQ(ExistingClientDirectory(edict, "Plain"), "C:\\Data\\plain");
   EXPECT_THROW(ExistingClientDirectory(edict, "NUL"), Error);
+  // What an interrupted creation leaves is taken over; anything more is not.
+  fs::create_directories(Data() / "cut");
+  EXPECT_EQ(ExistingClientDirectory(edict, "cut"), std::nullopt);
+  testing::WriteHostFile(Data() / "cut" / "CLIENT.$$", "[client]\r\nclient");
+  EXPECT_EQ(ExistingClientDirectory(edict, "cut"), std::nullopt);
+  CreateNewClientEntry("cut", "Cut Short", "1/2/85", "F", edict);
+  EXPECT_FALSE(fs::exists(Data() / "cut" / "CLIENT.$$"));
+  EXPECT_NE(testing::ReadHostFile(Data() / "cut" / "CLIENT").find("fullname=Cut Short"), std::string::npos);
+  EXPECT_EQ(ExistingClientDirectory(edict, "cut"), "C:\\Data\\cut");
+  fs::create_directories(Data() / "busy" / "SMR");
+  EXPECT_EQ(ExistingClientDirectory(edict, "busy"), "C:\\Data\\busy");
   EXPECT_NE(ExistingDirectoryMessage("C:\\Data\\Sham").find("C:\\Data\\Sham exists already"),
             std::string::npos);
 }
