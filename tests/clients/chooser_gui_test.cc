@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "chooser_fixture.h"
+#include "client_gui_fixture.h"
 #include "clients/gui/archive_chooser.h"
 #include "clients/client_lines.h"
 #include "clients/error.h"
@@ -27,7 +27,6 @@ namespace velmora::clients {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ChooserData;
 using testing_support::ClientText;
 using testing_support::WriteZip;
 using tk::testing::CloseWindow;
@@ -38,14 +37,10 @@ using tk::testing::SaveScreenshot;
 
 std::string Pad(const std::string& s, size_t n) { return s + std::string(n - s.size(), ' '); }
 
-class ChooserTest : public tk::testing::GuiTest, public ChooserData {
+class ChooserTest : public ClientGuiTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
-    saved_ = localedict();
-    tcl().SetRootSize(800, 600);
-    edict.DictSet(Value::Text("FIXFONT"),
-                  Value::Tuple({Value::Text("Lucida Console"), Value::Int(11)}));
+    ClientGuiTest::SetUp();
     Client("jdoe", ClientText("jdoe", "John Quincy Doe", guid1), {"SMR", "AT"});
     Client("abc", ClientText("abc", "Ann Bo Cole", guid1), {"SMR"});
     Client("jsmith", ClientText("jsmith", "Jo Smith", guid1), {"EXP"});
@@ -56,8 +51,7 @@ class ChooserTest : public tk::testing::GuiTest, public ChooserData {
   }
   void TearDown() override {
     tcl().Call({"bind", "Toplevel", "<Map>", ""});
-    SetEdict(saved_);
-    GuiTest::TearDown();
+    ClientGuiTest::TearDown();
   }
 
   // Helpers are public: the table-driven cases call them.
@@ -142,7 +136,6 @@ class ChooserTest : public tk::testing::GuiTest, public ChooserData {
   }
 
  private:
-  Edict saved_;
 };
 
 TEST_F(ChooserTest, TheAtLineOfJdoeGivesItsClientFileAndClass) {

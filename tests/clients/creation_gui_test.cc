@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "chooser_fixture.h"
+#include "client_gui_fixture.h"
 #include "clients/guid.h"
 #include "inistore/ini.h"
 #include "support/fault_loop.h"
@@ -20,7 +20,6 @@ namespace velmora::clients {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::ChooserData;
 using testing_support::ClientText;
 using tk::testing::FindButton;
 using tk::testing::FindWidgets;
@@ -39,14 +38,10 @@ struct PromptSeen {
   bool refused = false;  // "OK" left the prompt open
 };
 
-class CreationTest : public tk::testing::GuiTest, public ChooserData {
+class CreationTest : public ClientGuiTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
-    saved_ = localedict();
-    tcl().SetRootSize(800, 600);
-    edict.DictSet(Value::Text("FIXFONT"),
-                  Value::Tuple({Value::Text("Lucida Console"), Value::Int(11)}));
+    ClientGuiTest::SetUp();
     // More clients than the list shows at once, so that it can scroll.
     for (int i = 1; i <= 15; ++i) {
       std::string id = "aa" + std::string(i < 10 ? "0" : "") + std::to_string(i);
@@ -58,10 +53,6 @@ class CreationTest : public tk::testing::GuiTest, public ChooserData {
       Client(id, ClientText(id, std::string("Name of ") + id, guid1));
     _loadCdict({}, edict);  // the index, as the suite's programs leave it
     before_ = Files();
-  }
-  void TearDown() override {
-    SetEdict(saved_);
-    GuiTest::TearDown();
   }
 
  public:
@@ -114,7 +105,6 @@ class CreationTest : public tk::testing::GuiTest, public ChooserData {
   }
   void Cancel() { OnNextModal([](const std::string& w) { PressButton(w, "Cancel"); }); }
 
-  Edict saved_;
   std::vector<std::string> before_;
 };
 

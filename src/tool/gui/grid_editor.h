@@ -18,11 +18,11 @@
 // A decimal cell that holds a partial text (empty, a lone sign or point, an
 // unfinished exponent) has no value: OK is then refused with the bell, and
 // the cell gets the focus and a red ring until it changes, while one line
-// under the grid names its row and trace and what it needs ("Low fr, trace
-// 2: a number is not finished"). A refused key in a scale cell, or the
-// focus in a scale cell whose value is not allowed, shows the allowed
-// values on that line. A cell left shows the start of its text; a partial
-// text is shown from its start too, clear of the insertion cursor.
+// under the grid names its row and trace and what it needs
+// ("Low fr, trace 2: a number is not finished"). A refused key in a scale
+// cell, or the focus in a scale cell whose value is not allowed, shows the
+// allowed values on that line. A cell left shows the start of its text; a
+// partial text is shown from its start too, clear of the insertion cursor.
 #pragma once
 
 #include <memory>
