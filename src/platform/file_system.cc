@@ -21,8 +21,15 @@ std::string Child(const std::string& dir, const std::string& name) {
 }
 
 bool IsEntryName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
+  // A backslash separates path components in the path texts that handles
+  // over path operations build; on Windows a colon names a drive or a stream.
+#ifdef _WIN32
+  constexpr std::string_view kNotInNames("/\\:\0", 4);
+#else
+  constexpr std::string_view kNotInNames("/\\\0", 3);
+#endif
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(kNotInNames) == std::string::npos;
 }
 
 void FailEntryName(const std::string& dir, const std::string& name) {

@@ -131,11 +131,16 @@ TEST(DirectoryHandle, NamesThatLeaveTheDirectoryAreRefused) {
   FaultyFileSystem paths(RealFileSystem());
   for (FileSystem* fs : {&RealFileSystem(), static_cast<FileSystem*>(&paths)}) {
     std::unique_ptr<DirectoryHandle> b = fs->OpenDirectory("C:\\Data\\b");
-    for (const char* name : {"../a/secret", "..", ".", "", "a/b"}) {
+    for (const char* name : {"../a/secret", "..\\a\\secret", "..", ".", "", "a/b", "a\\b"}) {
       SCOPED_TRACE(name);
       EXPECT_THROW(b->ReadFile(name), FileError);
       EXPECT_THROW(b->OpenSubdirectory(name), FileError);
     }
+#ifdef _WIN32
+    // A drive-relative text or a stream of a file in this directory.
+    EXPECT_THROW(b->ReadFile("C:secret"), FileError);
+    EXPECT_THROW(b->ReadFile("x:stream"), FileError);
+#endif
   }
 }
 

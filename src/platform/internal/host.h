@@ -19,7 +19,8 @@ inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 std::string Child(const std::string& dir, const std::string& name);
 
 // Whether `name` names an entry of a directory, not a path that leads
-// elsewhere ("", ".", "..", and names holding "/" or NUL do not).
+// elsewhere ("", ".", "..", and names holding "/", "\\" or NUL do not; on
+// Windows neither do names holding ":").
 bool IsEntryName(const std::string& name);
 
 // Throws FileError (EINVAL) for `name`, which is no entry name of `dir`.
