@@ -23,9 +23,11 @@ using testing::CliRun;
 
 CliRun RunBench(const std::vector<std::string>& args) { return testing::RunBuilt("velmora-bench", args); }
 
-// The last line of `out`, without its line feed.
+// The last line of `out`, without its line end (CR LF on Windows, where
+// standard output is in text mode).
 std::string LastLine(std::string out) {
   if (!out.empty() && out.back() == '\n') out.pop_back();
+  if (!out.empty() && out.back() == '\r') out.pop_back();
   return out.substr(out.find_last_of('\n') + 1);
 }
 

@@ -38,6 +38,26 @@ TEST(WinFileSystem, LongPathsWork) {
   EXPECT_FALSE(Fs().Exists(file));
 }
 
+// A name longer than the file system takes (255 characters) fails even
+// with the long-path prefix; the message names the path asked for.
+TEST(WinFileSystem, ANameTooLongFailsNamingThePath) {
+  testing::TempDrives drives;
+  Fs().MakeDirectory("C:\\Data");
+  const std::string path = "C:\\Data\\" + std::string(300, 'n');
+  for (const char* step : {"write", "directory", "read"}) {
+    SCOPED_TRACE(step);
+    try {
+      if (std::string(step) == "write") ReplaceFile(path, "x");
+      else if (std::string(step) == "directory") Fs().MakeDirectory(path);
+      else Fs().ReadFile(path);
+      ADD_FAILURE() << "a name of 300 characters was taken";
+    } catch (const FileError& e) {
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_TRUE(Fs().ListDirectory("C:\\Data").empty());
+}
+
 TEST(WinFileSystem, FileHeldByAnotherOpenerKeepsItsOldContent) {
   testing::TempDrives drives;
   drives.Write("Data/lastset.14ab", "old\r\n");
