@@ -104,6 +104,19 @@ void LayoutLists(std::string_view input);
 // stays open.
 void RegistryKeys(std::string_view input);
 
+// A preference page's "Save" of typed field texts (the input's NUL-separated
+// fields, one a row of the page of PrefsFile in its order): number fields
+// give numbers; the store takes each value or refuses it with a ValueError;
+// what it wrote reads back without a report and is then stable. After a
+// whole save, saving what the rows show is taken whole, and a third save
+// gives the same page.
+void PrefsSave(std::string_view input);
+
+// A font button's reading of its variable's text: the settings name the
+// spec's family, and the literal printed from the text reads as the same
+// spec and settings.
+void FontButton(std::string_view input);
+
 // Every target, in a fixed order.
 const std::vector<Target>& Targets();
 std::optional<Target> FindTarget(std::string_view name);

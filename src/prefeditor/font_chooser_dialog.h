@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "common/value.h"
+#include "prefeditor/dialog_settings.h"
 #include "tk/combo_box.h"
 #include "tk/dialog.h"
 #include "tk/labelled.h"
@@ -49,16 +50,6 @@ struct FontChooserDialogOptions {
   bool overstrike = false;
   // The window the dialog belongs to.
   std::string parent = ".";
-};
-
-// Options to change with configure(); those left empty keep their setting.
-struct FontChooserSettings {
-  std::optional<std::string> family{};
-  std::optional<int64_t> size{};
-  std::optional<bool> bold{};
-  std::optional<bool> italic{};
-  std::optional<bool> underline{};
-  std::optional<bool> overstrike{};
 };
 
 // The whole number a field's text stands for (blanks around it and a

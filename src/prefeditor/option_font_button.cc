@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "common/text.h"
+#include "prefeditor/font_button_look.h"
 #include "prefs/errors.h"
 #include "prefs/font_literal.h"
 #include "tk/color_chooser.h"
@@ -17,41 +18,6 @@ constexpr int64_t kMaxShownBorder = 50;
 // A literal's text for a message: its start only (it may be a megabyte).
 std::string Excerpt(const std::string& text) {
   return text.size() <= 60 ? text : text.substr(0, 60) + "...";
-}
-
-std::optional<int64_t> SmallInt(const Value& v) {
-  if (!v.IsInt() || v.IsBigInt()) return std::nullopt;
-  return v.AsInt();
-}
-
-std::optional<std::string> TextOf(const Value& v) {
-  if (!v.IsString()) return std::nullopt;
-  return v.AsString();
-}
-
-// The dialog's settings from a font spec and its tag options.
-TagAttributeSettings DialogSettings(const ValueVector& spec, const Value* tags) {
-  TagAttributeSettings s;
-  if (tags != nullptr)
-    for (const auto& [key, value] : tags->Dict().items()) {
-      if (!key.IsString()) continue;
-      const std::string& name = key.AsString();
-      if (name == "background") s.background = TextOf(value);
-      else if (name == "foreground") s.foreground = TextOf(value);
-      else if (name == "relief") s.relief = TextOf(value);
-      else if (name == "borderwidth") s.borderwidth = SmallInt(value);
-    }
-  if (!spec.empty()) s.font.family = TextOf(spec[0]);
-  if (spec.size() > 1) s.font.size = SmallInt(spec[1]);
-  for (size_t i = 2; i < spec.size(); ++i) {
-    if (!spec[i].IsString()) continue;
-    std::string word = AsciiLower(spec[i].AsString());
-    if (word == "bold") s.font.bold = true;
-    else if (word == "italic") s.font.italic = true;
-    else if (word == "underline") s.font.underline = true;
-    else if (word == "overstrike") s.font.overstrike = true;
-  }
-  return s;
 }
 
 }  // namespace
@@ -86,27 +52,17 @@ OptionFontButton::OptionFontButton(std::string_view parent, OptionFontButtonOpti
 void OptionFontButton::variable_trace() {
   const std::string text = variable_->GetText();
   if (text.empty()) return;
-  Value parsed;
+  FontButtonLook shown;
   try {
-    parsed = prefs::ParseFontLiteral(text);
+    shown = FontButtonLookOf(text);
   } catch (const prefs::ValueError& e) {
     std::cerr << "font button: not a font literal: " << Excerpt(text) << " (" << e.what() << ")\n";
     return;
   }
-  Value spec = parsed;
-  const Value* tags = nullptr;
-  if (parsed.IsSequence() && parsed.Items().size() == 2 && parsed.Items()[1].IsDict()) {
-    spec = parsed.Items()[0];
-    tags = &parsed.Items()[1];
-  }
-  std::string font = TkFontDescription(spec);
-  if (font.empty()) {
-    std::cerr << "font button: not a font: " << Excerpt(text) << "\n";
-    return;
-  }
+  const std::string font = TkFontDescription(shown.spec);
   tk::Interp& tcl = tk::Interp::Get();
   tk::Words look = {button_, "configure", "-font", font};
-  TagAttributeSettings settings = DialogSettings(spec.Items(), tags);
+  const TagAttributeSettings& settings = shown.settings;
   // The style shows under the pointer too (a Tk button takes its active
   // colours there).
   for (auto [options, color] : {std::pair{std::array{"-background", "-activebackground"}, settings.background},

@@ -22,6 +22,7 @@ struct PrefsNote::Row {
   std::string_view type;  // the allowed-values entry's type
   bool locked = false;
   VariableKind kind = VariableKind::kText;
+  const RowRule* rule = nullptr;
   std::unique_ptr<tk::Variable> variable;
   // Shared, so that the widget's own class is destroyed (the base has no
   // virtual destructor).
@@ -145,35 +146,22 @@ void BuildEntry(const RowSetup& setup, PrefsNote::Row& row) {
   Pack(entry, true);
 }
 
-// The row of a preference: the first rule that matches its locked flag and
-// type decides the widget and the kind of its value variable.
-struct RowRule {
-  bool locked_only;       // matches locked preferences only
-  std::string_view type;  // "" matches every type
-  VariableKind kind;
-  RowBuilder build;
+// The builder of each widget of the row table, in RowWidget's order.
+constexpr RowBuilder kRowBuilders[] = {
+    BuildHeading,
+    BuildReadOnly,
+    BuildToggle,
+    BuildEnum,
+    BuildCounter<tk::CounterKind::kInteger>,
+    BuildCounter<tk::CounterKind::kNumeric>,
+    BuildCounter<tk::CounterKind::kReal>,
+    BuildColor<false>,
+    BuildColor<true>,
+    BuildText,
+    BuildFont,
+    BuildEntry,
 };
-
-constexpr RowRule kRowTable[] = {
-    {true, "title", VariableKind::kText, BuildHeading},
-    {true, "", VariableKind::kText, BuildReadOnly},
-    {false, "boolean", VariableKind::kBoolean, BuildToggle},
-    {false, "enum", VariableKind::kText, BuildEnum},
-    {false, "integer", VariableKind::kInteger, BuildCounter<tk::CounterKind::kInteger>},
-    {false, "hex", VariableKind::kText, BuildCounter<tk::CounterKind::kNumeric>},
-    {false, "float", VariableKind::kReal, BuildCounter<tk::CounterKind::kReal>},
-    {false, "color", VariableKind::kText, BuildColor<false>},
-    {false, "hexcolor", VariableKind::kText, BuildColor<true>},
-    {false, "text", VariableKind::kText, BuildText},
-    {false, "font", VariableKind::kText, BuildFont},
-    {false, "", VariableKind::kText, BuildEntry},
-};
-
-const RowRule& RuleFor(bool locked, std::string_view type) {
-  for (const RowRule& rule : kRowTable)
-    if ((locked || !rule.locked_only) && (rule.type.empty() || rule.type == type)) return rule;
-  return kRowTable[std::size(kRowTable) - 1];
-}
+static_assert(std::size(kRowBuilders) == static_cast<size_t>(RowWidget::kEntry) + 1);
 
 const prefs::AllowedEntry& EntryOf(const prefs::UserPrefs& store, const std::string& name) {
   const prefs::AllowedEntry* entry = store.Entry(name);
@@ -187,16 +175,6 @@ Value EnumEntriesOf(const prefs::UserPrefs& store, const std::string& name) {
   for (const auto& [key, entries] : store.enumValues().Dict().items())
     if (key.IsString() && key.AsString() == name) return entries;
   return Value();
-}
-
-// A number typed in a field; 0 when the text is no such number.
-Value NumberOrZero(const std::string& text, VariableKind kind) {
-  try {
-    return kind == VariableKind::kInteger ? prefs::IntegerOf(Value::Text(text))
-                                          : prefs::FloatOf(Value::Text(text));
-  } catch (const prefs::ValueError&) {
-    return kind == VariableKind::kInteger ? Value::Int(0) : Value::Float(0.0);
-  }
 }
 
 }  // namespace
@@ -242,18 +220,19 @@ PrefsNote::~PrefsNote() { *self_ = nullptr; }
 
 void PrefsNote::BuildRow(const std::string& name) {
   const prefs::AllowedEntry& entry = EntryOf(store_, name);
-  const RowRule& rule = RuleFor(entry.locked(), entry.type());
+  const RowRule& rule = RowRuleFor(entry.locked(), entry.type());
   auto row = std::make_unique<Row>();
   row->name = name;
   row->type = entry.type();
   row->locked = entry.locked();
   row->kind = rule.kind;
+  row->rule = &rule;
   row->variable = NewVariable(rule.kind, prefs::TextForm(store_.Get(name)));
   RowSetup setup{.inner = scrolledframe_->interior(),
                  .comment = std::string(entry.comment()),
-                 .entries = rule.build == BuildEnum ? EnumEntriesOf(store_, name) : Value(),
+                 .entries = rule.widget == RowWidget::kEnum ? EnumEntriesOf(store_, name) : Value(),
                  .page = self_};
-  rule.build(setup, *row);
+  kRowBuilders[static_cast<size_t>(rule.widget)](setup, *row);
   tk::Interp::Get().Call({"pack", row->widget->path(), "-side", "top", "-expand", 1, "-fill", "x", "-pady", 2});
   entry_fields_[name] = row->widget.get();
   variables_[name] = row->variable.get();
@@ -269,10 +248,7 @@ void PrefsNote::show() {
     const std::string_view type = row->locked ? "string" : row->type;
     row->variable->SetText(prefs::TextForm(value));
     if (type != "enum" || !row->menu) continue;
-    int index = row->menu->IndexOf(prefs::TextForm(value));
-    const int count = static_cast<int>(row->menu->items().size());
-    if (index < 0 && value.IsInt() && !value.IsBigInt() && value.AsInt() >= 0 && value.AsInt() < count)
-      index = static_cast<int>(value.AsInt());
+    const int index = EnumEntryIndex(value, row->menu->items());
     if (index >= 0) row->menu->Invoke(index);
   }
 }
@@ -288,21 +264,14 @@ void PrefsNote::command(std::string_view action) {
 }
 
 Value PrefsNote::ValueToAssign(const Row& row) const {
-  if (row.text && !row.locked) return Value::Text(std::string(TrimRight(row.text->Text())));
-  if (row.counter && row.type == "hex" && !row.locked) return Value::Text(std::string(Trim(row.counter->Text())));
-  const std::string text = row.variable->GetText();
-  switch (row.kind) {
-    case VariableKind::kText: return Value::Text(text);
-    case VariableKind::kInteger:
-    case VariableKind::kReal: return NumberOrZero(text, row.kind);
-    case VariableKind::kBoolean:
-      try {
-        return Value::Bool(static_cast<const tk::BoolVariable&>(*row.variable).Get());
-      } catch (const tk::Error&) {
-        return Value::Bool(false);
-      }
+  if (row.text) return FieldValue(*row.rule, row.text->Text());
+  if (row.counter && row.rule->widget == RowWidget::kHexCounter) return FieldValue(*row.rule, row.counter->Text());
+  if (row.kind != VariableKind::kBoolean) return FieldValue(*row.rule, row.variable->GetText());
+  try {
+    return Value::Bool(static_cast<const tk::BoolVariable&>(*row.variable).Get());
+  } catch (const tk::Error&) {
+    return Value::Bool(false);
   }
-  return Value::Text(text);
 }
 
 void PrefsNote::Save() {

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "common/command.h"
+#include "prefeditor/page_rows.h"
 #include "prefs/user_prefs.h"
 #include "tk/button_box.h"
 #include "tk/labelled.h"
@@ -66,9 +67,6 @@ class LabelWidget : public tk::LabelledWidget {
  private:
   std::string contents_;
 };
-
-// The kinds of value variable a row can have.
-enum class VariableKind { kText, kInteger, kReal, kBoolean };
 
 // The part of the editor's shared state (the notebook's `ddict`) that a page
 // reads and writes; the notebook keeps its other entries beside it.

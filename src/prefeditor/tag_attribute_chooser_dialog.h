@@ -40,15 +40,6 @@ struct TagAttributeChooserDialogOptions {
   std::string foreground = "black";
 };
 
-// Options to change with configure(); those left empty keep their setting.
-struct TagAttributeSettings {
-  FontChooserSettings font{};
-  std::optional<std::string> relief{};
-  std::optional<int64_t> borderwidth{};
-  std::optional<std::string> background{};
-  std::optional<std::string> foreground{};
-};
-
 class TagAttributeChooserDialog : public FontChooserDialog {
  public:
   // Builds the dialog, hidden. Throws tk::Error when Tk fails.
