@@ -31,11 +31,14 @@ ErrorMessageShower& Shower() {
   return shower;
 }
 
-// A directory text ready for plain concatenation with a file name.
-std::string Directory(const std::string& base) {
+}  // namespace
+
+std::string DirectoryText(const std::string& base) {
   if (base.empty() || base.back() == '\\') return base;
   return base + "\\";
 }
+
+namespace {
 
 // The result's key for a preference name. Bridging each name as it goes in
 // gives what bridging the merged dictionary gives, since preference names
@@ -44,12 +47,14 @@ Value ResultKey(std::string name, bool bridge) {
   return Value::Text(bridge ? internal::UnderscoredName(std::move(name)) : std::move(name));
 }
 
+}  // namespace
+
 Reporter StoreReporter() {
   return [](const Value& value, const std::string& comment, const Value& allowed,
             const std::string& type) { saywhy(value, comment, allowed, type); };
 }
 
-UserPrefsArgs StoreArgs(const std::string& path, const PageDescription& page, Reporter reporter) {
+UserPrefsArgs PageStoreArgs(const std::string& path, const PageDescription& page, Reporter reporter) {
   UserPrefsArgs args;
   args.filename = path;
   args.withorder = page.order;
@@ -59,6 +64,8 @@ UserPrefsArgs StoreArgs(const std::string& path, const PageDescription& page, Re
   args.saywhy = std::move(reporter);
   return args;
 }
+
+namespace {
 
 // Replaces the value under `name` in a dictionary with text keys, keeping the
 // kind of key it was found under.
@@ -70,6 +77,8 @@ void SetByName(Value& dict, const std::string& name, Value value) {
     dict.DictSet(Value::Bytes(name), std::move(value));
   }
 }
+
+}  // namespace
 
 void CheckLimitations(const Value& limitations) {
   if (limitations.IsNull()) return;
@@ -117,25 +126,27 @@ void AppendExtras(PageDescription& page) {
   }
 }
 
+namespace {
+
 // The display-mode transfer (mergeold 2) or the old-device transfer (any
 // other non-zero mergeold) into the device page's file. A source file that
 // cannot be read is passed over: its store would hold only defaults, and
 // copying those would overwrite the settings the user has now.
 void Transfer(const PrefsDictArgs& args, const std::string& prefdir, const PageDescription& device,
               Value& result) {
-  UserPrefs target(StoreArgs(prefdir + device.file_name, device, StoreReporter()));
+  UserPrefs target(PageStoreArgs(prefdir + device.file_name, device, StoreReporter()));
   target.storeOnChange = 0;  // written once, whole, below
   if (args.mergeold == 2) {
     const std::string source_path = prefdir + kDisplayModeSource;
     if (platform::Fs().CanRead(source_path)) {
-      UserPrefs source(StoreArgs(source_path, device, nullptr));
+      UserPrefs source(PageStoreArgs(source_path, device, nullptr));
       if (const Value* mode = source.Find(kDisplayMode)) target.Set(kDisplayMode, *mode);
     }
   } else if (args.deffilebase && !args.deffilebase->empty()) {
     // The old file lies in the defaults directory exactly as the caller named it.
     const std::string source_path = *args.deffilebase + device.file_name;
     if (platform::Fs().CanRead(source_path)) {
-      UserPrefs source(StoreArgs(source_path, device, StoreReporter()));
+      UserPrefs source(PageStoreArgs(source_path, device, StoreReporter()));
       for (const char* name : kOldDeviceNames) {
         const Value* value = source.Find(name);
         if (value == nullptr) continue;
@@ -151,9 +162,9 @@ void Transfer(const PrefsDictArgs& args, const std::string& prefdir, const PageD
 
 std::optional<Value> PrefsDict(const PrefsDictArgs& args) {
   CheckLimitations(args.limitations);
-  const std::string prefdir = Directory(args.basepath);
+  const std::string prefdir = DirectoryText(args.basepath);
   const std::string defdir =
-      args.deffilebase && !args.deffilebase->empty() ? Directory(*args.deffilebase) : prefdir;
+      args.deffilebase && !args.deffilebase->empty() ? DirectoryText(*args.deffilebase) : prefdir;
 
   // The schema and its pages, "VERSION" left out.
   std::optional<Value> schema = ReadSchemaFile(defdir + args.deffile, args.why_nothing);
@@ -173,7 +184,7 @@ std::optional<Value> PrefsDict(const PrefsDictArgs& args) {
     ApplyLimitations(page, args.limitations);
     if (args.allowextra != 0) AppendExtras(page);
     DictData& merged = result.MutableDict();
-    for (auto& [name, value] : UserPrefs::ReadAll(StoreArgs(prefdir + page.file_name, page, StoreReporter())))
+    for (auto& [name, value] : UserPrefs::ReadAll(PageStoreArgs(prefdir + page.file_name, page, StoreReporter())))
       merged.Set(ResultKey(std::move(name), bridge), std::move(value));
   }
 

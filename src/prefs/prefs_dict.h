@@ -22,6 +22,7 @@
 
 #include "common/value.h"
 #include "prefs/schema.h"
+#include "prefs/user_prefs.h"
 
 namespace velmora::prefs {
 
@@ -61,6 +62,27 @@ std::optional<Value> TransferOld(const std::string& deffile, const std::string& 
                                  int bridgewords = 1, const Value& limitations = Value(),
                                  const std::optional<std::string>& deffilebase = std::nullopt,
                                  int allowextra = 0);
+
+// The pieces PrefsDict and the preference editor share.
+
+// `base` ready for plain concatenation with a file name: a backslash
+// appended unless it is empty or ends in one ("C:\P" -> "C:\P\").
+std::string DirectoryText(const std::string& base);
+// Throws Error unless `limitations` is null or a dictionary from page name
+// to a sequence of preference names.
+void CheckLimitations(const Value& limitations);
+// Locks the names that `limitations` lists under the page's name (its key
+// from the third character on) and that the page defines: their entries
+// become (type, default, comment, 1), in the page's own dictionary.
+void ApplyLimitations(PageDescription& page, const Value& limitations);
+// Appends the page's extra entries after the existing entries of each
+// enumeration of the same name (a new sequence object for each).
+void AppendExtras(PageDescription& page);
+// The reporter that passes a store's report to saywhy.
+Reporter StoreReporter();
+// The typed store's arguments for one page: file `path`, the page's order,
+// enumerations, allowed values and deprecated names, and `reporter`.
+UserPrefsArgs PageStoreArgs(const std::string& path, const PageDescription& page, Reporter reporter);
 
 // A new dictionary whose text keys have every space replaced by an underscore
 // (each space separately); the values are the same objects. When two keys

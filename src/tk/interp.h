@@ -149,6 +149,8 @@ class Interp {
   // With a reporter set, kept errors go to it instead of being rethrown, so
   // an event loop goes on (e.g. a reporter that shows a message box).
   void SetErrorReporter(ErrorReporter reporter) { reporter_ = std::move(reporter); }
+  // The reporter set now (empty: kept errors are rethrown).
+  const ErrorReporter& error_reporter() const { return reporter_; }
 
   // The raw interpreter, for this layer's own sources only.
   Tcl_Interp* raw() const { return interp_; }

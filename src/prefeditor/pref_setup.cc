@@ -1,0 +1,274 @@
+#include "prefeditor/pref_setup.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "common/text.h"
+#include "pickle/pickle.h"
+#include "platform/file_error.h"
+#include "prefeditor/prefs_note.h"
+#include "prefs/errors.h"
+#include "prefs/prefs_dict.h"
+#include "prefs/schema.h"
+#include "prefs/user_prefs.h"
+#include "tk/interp.h"
+#include "tk/message_box.h"
+#include "tk/notebook.h"
+#include "tk/widget.h"
+
+namespace velmora::prefeditor {
+namespace {
+
+// The editor's state (`ddict`): the page's share (reset flag, pending
+// error, wait variable) and the notebook's own entries.
+struct PrefDict : EditorState {
+  // Page key -> its description, limitations and extras applied; the file
+  // path is the preference directory + the page's file name.
+  std::map<std::string, prefs::PageDescription> pages;
+  std::map<std::string, std::string> file_paths;
+  // The page keys in plain character order; a notebook position indexes it.
+  std::vector<std::string> kord;
+  // The store and the page of the tab raised last and not yet left.
+  std::shared_ptr<prefs::UserPrefs> px_value;
+  std::unique_ptr<PrefsNote> pd;
+  tk::Notebook* nb = nullptr;
+};
+
+void raisecmd(tk::Notebook& nb, PrefDict& ddict, const std::string& newpagename);
+
+// The store of a page being saved writes its file once more; a failure
+// names the page's file, not the sibling the write goes through.
+void StoreNamingTheFile(prefs::UserPrefs& store) {
+  try {
+    store.store();
+  } catch (const platform::FileError& e) {
+    const std::string& file = store.storage_name();
+    const std::string why = e.error_number() != 0 ? std::strerror(e.error_number()) : e.what();
+    throw platform::FileError(file, e.error_number(),
+                              "Cannot write the preference file " + platform::PathForMessage(file) + ": " + why);
+  }
+}
+
+// The store refused a value while the page was saved: it holds that value
+// (and every later assignment would write the file with it, and fail).
+// The store takes back what its file holds, which is what the page assigned
+// before the refused value; the page keeps showing every entry as typed.
+void HoldWhatTheFileHolds(PrefDict& ddict, const std::string& pagename) {
+  prefs::UserPrefs& store = *ddict.px_value;
+  const std::string& key = ddict.kord.at(static_cast<size_t>(ddict.nb->Index(pagename)));
+  std::vector<prefs::UserPrefs::Item> saved = prefs::UserPrefs::ReadAll(
+      prefs::PageStoreArgs(ddict.file_paths.at(key), ddict.pages.at(key), prefs::StoreReporter()));
+  const int store_on_change = store.storeOnChange;
+  store.storeOnChange = 0;
+  for (auto& [name, value] : saved) store.Set(name, std::move(value));
+  store.storeOnChange = store_on_change;
+}
+
+void createcmd(tk::Notebook&, PrefDict&, const std::string&) {}
+
+void lowercmd(tk::Notebook&, PrefDict& ddict, const std::string& prevpagename) {
+  if (ddict.Cancel) return;
+  if (!ddict.px_value || !ddict.pd) return;
+  if (ddict.errorpend) return;
+  try {
+    ddict.pd->command("Save");
+  } catch (const prefs::ValueError&) {
+    ddict.errorpend.emplace(prevpagename, ddict.px_value);
+    HoldWhatTheFileHolds(ddict, prevpagename);
+    throw;
+  }
+  StoreNamingTheFile(*ddict.px_value);
+  ddict.pd.reset();
+  ddict.px_value.reset();
+}
+
+void raisecmd(tk::Notebook& nb, PrefDict& ddict, const std::string& newpagename) {
+  ddict.Cancel.reset();
+  if (ddict.errorpend && ddict.errorpend->first != newpagename) {
+    nb.SelectPage(ddict.errorpend->first);
+    return;
+  }
+  const std::string& key = ddict.kord.at(nb.Index(newpagename));
+  const prefs::PageDescription& page = ddict.pages.at(key);
+  std::shared_ptr<prefs::UserPrefs> store;
+  if (ddict.errorpend) {
+    store = std::move(ddict.errorpend->second);
+    ddict.errorpend.reset();
+    // The page whose values were refused is still there, every entry as
+    // the person typed it: shown again as it is, nothing typed is lost.
+    if (ddict.pd && &ddict.pd->store() == store.get() && ddict.pd->parent() == nb.Page(newpagename) &&
+        tk::Interp::Get().WindowExists(ddict.pd->sbuttons().path())) {
+      ddict.px_value = std::move(store);
+      return;
+    }
+  } else {
+    store = std::make_shared<prefs::UserPrefs>(
+        prefs::PageStoreArgs(ddict.file_paths.at(key), page, prefs::StoreReporter()));
+  }
+  auto pd = std::make_unique<PrefsNote>(nb.Page(newpagename), *store,
+                                        PrefsNoteOptions{.vertical_scroll = tk::ScrollMode::kStatic});
+  pd->show();
+  pd->recall = {.raisecmd = [&ddict](tk::Notebook& n, EditorState&, const std::string& name) {
+                  raisecmd(n, ddict, name);
+                },
+                .nb = &nb,
+                .ddict = &ddict,
+                .pagename = newpagename};
+  // The page built before goes first: it may still refer to its store.
+  ddict.pd = std::move(pd);
+  ddict.px_value = std::move(store);
+}
+
+void waydown(tk::Notebook& nb, PrefDict& ddict) {
+  const std::optional<std::string> current = nb.Current();
+  if (current) lowercmd(nb, ddict, *current);
+  if (ddict.errorpend) {
+    if (current) raisecmd(nb, ddict, *current);
+    return;
+  }
+  ddict.waitvar.Set(kClosedWithWindow);
+}
+
+// The pages of the schema with limitations and extras applied, refused
+// when two share a tab name (the notebook names its pages by them).
+std::vector<prefs::PageDescription> Pages(const Value& schema, const PrefSetupArgs& args) {
+  std::vector<prefs::PageDescription> pages = prefs::SchemaPages(schema, args.deffile);
+  std::map<std::string, const prefs::PageDescription*> by_tab;
+  for (const prefs::PageDescription& page : pages) {
+    auto [it, added] = by_tab.emplace(page.tab_name, &page);
+    if (!added)
+      throw prefs::SchemaError(args.deffile + ": the pages \"" + DisplayText(it->second->key_text) + "\" and \"" +
+                               DisplayText(page.key_text) + "\" have the same tab name \"" +
+                               DisplayText(page.tab_name) + "\"; every page needs a tab name of its own");
+  }
+  for (prefs::PageDescription& page : pages) {
+    prefs::ApplyLimitations(page, args.limitations);
+    if (args.allowextra != 0) prefs::AppendExtras(page);
+  }
+  return pages;
+}
+
+// What PrefSetup changes on the window and the interpreter, put back when
+// it returns or throws.
+class Restorer {
+ public:
+  explicit Restorer(const std::string& root) : root_(root) {
+    tk::Interp& tcl = tk::Interp::Get();
+    reporter_ = tcl.error_reporter();
+    try {
+      close_handler_ = tcl.Call({"wm", "protocol", root_, "WM_DELETE_WINDOW"});
+      has_close_ = true;
+    } catch (const tk::Error&) {
+      // Not a top-level: no close handler to take over.
+    }
+  }
+  ~Restorer() {
+    tk::Interp& tcl = tk::Interp::Get();
+    tcl.SetErrorReporter(reporter_);
+    if (!has_close_ || !tcl.WindowExists(root_)) return;
+    try {
+      tcl.Call({"wm", "protocol", root_, "WM_DELETE_WINDOW", close_handler_});
+    } catch (const tk::Error&) {
+      // Destructors never throw; the window is going anyway.
+    }
+  }
+  bool has_close() const { return has_close_; }
+
+ private:
+  std::string root_;
+  tk::Interp::ErrorReporter reporter_;
+  std::string close_handler_;
+  bool has_close_ = false;
+};
+
+}  // namespace
+
+std::string NoPagesMessage(const std::string& schema_path) {
+  return "The preference schema " + DisplayText(schema_path) +
+         " holds no preference pages, so there is nothing to edit.\n"
+         "Reinstall the suite's settings or ask support to restore that file.";
+}
+
+int PrefSetup(const std::string& root, const PrefSetupArgs& args) {
+  const std::string prefdir = prefs::DirectoryText(args.basepath);
+  const std::string defdir =
+      args.deffilebase && !args.deffilebase->empty() ? prefs::DirectoryText(*args.deffilebase) : prefdir;
+  const std::string schema_path = defdir + args.deffile;
+  Value schema;
+  try {
+    schema = pickle::DecodeFile(schema_path);
+  } catch (const platform::FileError&) {
+    return kSchemaNotOpened;
+  } catch (const pickle::DecodeError&) {
+    return kSchemaNotDecoded;
+  }
+  prefs::CheckLimitations(args.limitations);
+  PrefDict ddict;
+  for (prefs::PageDescription& page : Pages(schema, args)) {
+    ddict.kord.push_back(page.key_text);
+    ddict.file_paths[page.key_text] = prefdir + page.file_name;
+    ddict.pages.emplace(page.key_text, std::move(page));
+  }
+  tk::Interp& tcl = tk::Interp::Get();
+  if (ddict.kord.empty()) {
+    tk::MessageBox({.title = std::string(kEditorMessageTitle),
+                    .message = NoPagesMessage(schema_path),
+                    .icon = tk::MessageIcon::kWarning,
+                    .parent = root});
+    return kClosedWithButton;
+  }
+  std::sort(ddict.kord.begin(), ddict.kord.end());
+
+  if (args.geom) tcl.Call({"wm", "geometry", root, *args.geom});
+  Restorer restore(root);
+  tk::Notebook nb(root);
+  ddict.nb = &nb;
+  // However this ends: the page and its store go before the notebook's
+  // widgets, and a close handler left with Tcl does nothing.
+  auto running = std::make_shared<bool>(true);
+  struct Release {
+    PrefDict& d;
+    std::shared_ptr<bool> running;
+    ~Release() {
+      *running = false;
+      d.pd.reset();
+      d.px_value.reset();
+    }
+  } release{ddict, running};
+  if (restore.has_close()) {
+    std::string handler = tcl.CreateFunction(
+        "waydown",
+        [running, &nb, &ddict](const tk::Interp::Args&) {
+          if (*running) waydown(nb, ddict);
+          return std::string();
+        },
+        nb.path());
+    tcl.Call({"wm", "protocol", root, "WM_DELETE_WINDOW", handler});
+  }
+  nb.SetHooks({.create = [&](const std::string& name) { createcmd(nb, ddict, name); },
+               .lower = [&](const std::string& name) { lowercmd(nb, ddict, name); },
+               .raise = [&](const std::string& name) { raisecmd(nb, ddict, name); }});
+  for (const std::string& key : ddict.kord) nb.Add(ddict.pages.at(key).tab_name, kPageWidth, kPageHeight);
+  nb.SetNaturalSize();
+  nb.SelectPage(0);
+  tcl.Call({"pack", nb.path(), "-expand", 1, "-fill", "y", "-padx", kNotebookPadX});
+
+  tcl.SetErrorReporter(ReportEditorError);
+  bool written = false;
+  ddict.waitvar.Set(1);
+  tk::Trace trace = ddict.waitvar.OnWrite([&written] { written = true; });
+  if (tk::WaitViewable(nb.path())) {
+    tcl.UpdateIdleTasks();
+    tk::AnnounceModal(tcl.Call({"winfo", "toplevel", root}));
+  }
+  while (!written && tcl.WindowExists(nb.path())) tcl.DoOneEvent(true);
+  // A notebook destroyed from outside (its window gone) ends the editor
+  // as its close button would, without a save.
+  return written ? static_cast<int>(ddict.waitvar.Get()) : kClosedWithWindow;
+}
+
+}  // namespace velmora::prefeditor

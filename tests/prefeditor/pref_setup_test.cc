@@ -1,0 +1,399 @@
+// The preference notebook: tabs in page-key order, limitations, results,
+// bad schemas, saving at page changes, the pending error of a refused value
+// at a tab click and at the close button, "Reset to stored" on a single
+// page. Each editor runs in its own event loop; the test acts from the
+// editor's announcement, with real clicks and keys.
+#include "prefeditor/pref_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pickle/pickle.h"
+#include "platform/file_error.h"
+#include "platform/file_system.h"
+#include "prefeditor/prefs_note.h"
+#include "prefs/schema.h"
+#include "prefs/schema_builders.h"
+#include "support/forwarding_file_system.h"
+#include "support/gui_harness.h"
+#include "support/temp_drives.h"
+#include "tk/widget.h"
+
+namespace velmora::prefeditor {
+namespace {
+
+using prefs::testing::Dict;
+using prefs::testing::Entry;
+using prefs::testing::Names;
+using prefs::testing::T;
+using tk::testing::ClickButton;
+using tk::testing::FindWidgets;
+using tk::testing::FocusWindow;
+using tk::testing::OnNextModal;
+using tk::testing::PressButton;
+using tk::testing::PressKey;
+using tk::testing::SaveScreenshot;
+using tk::testing::SelectEntryRange;
+using tk::testing::TypeText;
+using tk::testing::WaitUntil;
+
+// Counts the renames into each file and can refuse every write.
+struct WatchedFileSystem : velmora::testing::ForwardingFileSystem {
+  std::unique_ptr<platform::WritableFile> OpenForWrite(const std::string& path) override {
+    if (refuse) throw platform::FileError(path, EACCES, "Cannot open " + path);
+    return inner().OpenForWrite(path);
+  }
+  void Rename(const std::string& from, const std::string& to) override {
+    ++renames[to.substr(to.find_last_of("\\/") + 1)];
+    inner().Rename(from, to);
+  }
+  bool refuse = false;
+  std::map<std::string, int> renames;
+};
+
+Value Page(const std::string& file, const std::string& tab, std::vector<std::pair<std::string, Value>> prefs_list) {
+  ValueVector order;
+  Value allowed = Value::NewDict();
+  for (const auto& [name, entry] : prefs_list) {
+    order.push_back(T(name));
+    allowed.DictSet(T(name), entry);
+  }
+  return Value::Tuple({T(file), T(tab), Value::List(std::move(order)), Value::NewDict(), allowed});
+}
+
+// Three pages, given out of key order: Paths (a path and a hex mask),
+// Display (a title), Sound (a volume).
+Value ThreePages() {
+  return Dict({{"VERSION", Value::Int(2)},
+               {"03Sound", Page("sound.nin", "Sound", {{"Volume", Entry("integer", Value::Int(5), "Volume")}})},
+               {"01Paths", Page("paths.nin", "Paths",
+                                {{"Data dir", Entry("string", T("C:\\Data"), "Data directory")},
+                                 {"Mask", Entry("hex", T("0x1"), "Trigger mask")}})},
+               {"02Display", Page("display.nin", "Display", {{"Title", Entry("string", T("Hello"), "Title")}})}});
+}
+
+class PrefSetupTest : public tk::testing::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    std::filesystem::create_directories(drives_.c() / "Prefs");
+    top_ = tcl().NewPath(".", "prefs");
+    tcl().Call({"toplevel", top_});
+  }
+
+  void WriteSchema(const Value& schema) {
+    drives_.Write("Prefs/schema.pkl", pickle::EncodeProtocol2(schema));
+  }
+  // Runs the editor over C:\Prefs\schema.pkl; `act` runs once it is shown.
+  int Run(std::function<void()> act, PrefSetupArgs args = {}) {
+    args.deffile = "schema.pkl";
+    args.basepath = "C:\\Prefs";
+    OnNextModal([&](const std::string& window) {
+      EXPECT_EQ(window, top_);
+      act();
+    });
+    return PrefSetup(top_, args);
+  }
+
+  std::string Notebook() { return FindWidgets(top_, "TNotebook").at(0); }
+  std::vector<std::string> Tabs() {
+    std::vector<std::string> names;
+    for (const std::string& frame : tcl().CallList({Notebook(), "tabs"}))
+      names.push_back(tcl().Call({Notebook(), "tab", frame, "-text"}));
+    return names;
+  }
+  std::string CurrentTab() { return tcl().Call({Notebook(), "tab", "current", "-text"}); }
+  // The widgets of Tk class `tk_class` on the page shown now.
+  std::vector<std::string> Shown(const std::string& tk_class) {
+    return FindWidgets(tcl().Call({Notebook(), "select"}), tk_class);
+  }
+  // Queues a real click on the tab named `tab`: it arrives through the
+  // editor's event loop, so an error it raises goes to the editor's report.
+  void QueueTabClick(const std::string& tab) {
+    const std::string nb = Notebook();
+    const std::vector<std::string> tabs = Tabs();
+    const int index = static_cast<int>(std::find(tabs.begin(), tabs.end(), tab) - tabs.begin());
+    const int width = std::stoi(tcl().Call({"winfo", "width", nb}));
+    for (int y = 2; y < 40; y += 3)
+      for (int x = 2; x < width; x += 3)
+        if (tcl().Call({nb, "identify", "tab", x, y}) == std::to_string(index)) {
+          tcl().Call({"event", "generate", nb, "<ButtonPress-1>", "-x", x, "-y", y, "-when", "tail"});
+          tcl().Call({"event", "generate", nb, "<ButtonRelease-1>", "-x", x, "-y", y, "-when", "tail"});
+          return;
+        }
+    ADD_FAILURE() << "no tab " << tab << " on screen";
+  }
+  void ClickTab(const std::string& tab) {
+    QueueTabClick(tab);
+    tcl().Update();
+  }
+  // The window manager's close request, through the event loop.
+  void QueueCloseRequest() {
+    tcl().Call({"after", 0, tcl().Call({"wm", "protocol", top_, "WM_DELETE_WINDOW"})});
+  }
+  // Replaces the text of an entry or counter by typing, as a person does.
+  void Retype(const std::string& entry, const std::string& text) {
+    FocusWindow(entry);
+    SelectEntryRange(entry, 0, static_cast<int>(tcl().Call({entry, "get"}).size()));
+    PressKey(entry, "BackSpace");
+    TypeText(entry, text);
+  }
+  // Queues the answer to the next message box: its text into `messages`.
+  void ExpectMessage(std::vector<std::string>& messages, const std::string& screenshot = "") {
+    OnNextModal([&messages, screenshot, this](const std::string& box) {
+      messages.push_back(tcl().Call({box + ".msg", "cget", "-text"}));
+      if (!screenshot.empty()) SaveScreenshot(box, screenshot);
+      PressButton(box, "OK");
+    });
+  }
+  std::vector<std::string> Notices() {
+    std::vector<std::string> notices;
+    for (const std::string& w : tcl().CallList({"winfo", "children", "."}))
+      if (w.rfind(".stored", 0) == 0) notices.push_back(w);
+    return notices;
+  }
+  std::string File(const std::string& name) const { return drives_.Read("Prefs/" + name); }
+
+  velmora::testing::TempDrives drives_;
+  std::string top_;
+};
+
+TEST_F(PrefSetupTest, TabsFollowThePageKeysAndLimitationsNameThePageWithoutItsDigits) {
+  WriteSchema(ThreePages());
+  struct Case {
+    const char* name;
+    Value limitations;
+    bool locked;
+  };
+  const Case cases[] = {
+      {"no limitations", Value(), false},
+      {"limitation keyed Paths", Dict({{"Paths", Names({"Data dir"})}}), true},
+      {"limitation keyed 01Paths", Dict({{"01Paths", Names({"Data dir"})}}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int result = Run(
+        [&] {
+          EXPECT_EQ(Tabs(), (std::vector<std::string>{"Paths", "Display", "Sound"}));
+          EXPECT_EQ(CurrentTab(), "Paths");
+          EXPECT_EQ(tk::Geometry(top_), "800x600+0+0");
+          // The path is an entry unless locked, then text on gray90.
+          EXPECT_EQ(Shown("Entry").size(), c.locked ? 0u : 1u);
+          bool gray = false;
+          for (const std::string& label : Shown("Label"))
+            gray |= tcl().Call({label, "cget", "-text"}) == "C:\\Data" &&
+                    tk::testing::Rgb(tcl().Call({label, "cget", "-background"})) == tk::testing::Rgb("gray90");
+          EXPECT_EQ(gray, c.locked);
+          // The notebook keeps 40 pixels free at either side.
+          std::vector<std::string> pack = tcl().CallList({"pack", "info", Notebook()});
+          EXPECT_EQ(pack.at(std::find(pack.begin(), pack.end(), "-padx") - pack.begin() + 1), "40");
+          if (!c.locked) SaveScreenshot(top_, "pref_setup_paths");
+          tk::testing::CloseWindow(top_);
+        },
+        {.geom = "800x600+0+0", .limitations = c.limitations, .fixedxy = Value::Tuple({Value::Int(5), Value::Int(5)})});
+    EXPECT_EQ(result, kClosedWithWindow);
+    EXPECT_TRUE(FindWidgets(top_, "TNotebook").empty());  // taken down on return
+  }
+}
+
+TEST_F(PrefSetupTest, SchemaThatCannotBeOpenedOrDecodedShowsNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    int result;
+  };
+  const Case cases[] = {
+      {"no schema file", [] {}, kSchemaNotOpened},
+      {"not a pickle", [&] { drives_.Write("Prefs/schema.pkl", "(dp0\nS'01Paths'\np1\n"); }, kSchemaNotDecoded},
+      {"empty file", [&] { drives_.Write("Prefs/schema.pkl", ""); }, kSchemaNotDecoded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(drives_.c() / "Prefs" / "schema.pkl");
+    c.make();
+    EXPECT_EQ(PrefSetup(top_, {.deffile = "schema.pkl", .basepath = "C:\\Prefs"}), c.result);
+    EXPECT_TRUE(tcl().CallList({"winfo", "children", top_}).empty());
+  }
+}
+
+TEST_F(PrefSetupTest, MalformedSchemasAreRefusedBeforeAnyWindowIsBuilt) {
+  ValueVector four = {T("a.nin"), T("A"), Names({}), Value::NewDict()};
+  ValueVector eight = {T("b.nin"), T("B"), Names({}), Value::NewDict(), Value::NewDict(),
+                       Value(),    Value(), Value()};
+  struct Case {
+    const char* name;
+    Value schema;
+    std::vector<std::string> named;  // what the error names
+  };
+  const Case cases[] = {
+      {"4 fields", Dict({{"01Good", Page("g.nin", "Good", {})}, {"02Four", Value::Tuple(four)}}),
+       {"\"02Four\"", "4 fields"}},
+      {"8 fields", Dict({{"01Eight", Value::Tuple(eight)}}), {"\"01Eight\"", "8 fields"}},
+      {"one tab name twice",
+       Dict({{"01Paths", Page("a.nin", "Paths", {})}, {"02More", Page("b.nin", "Paths", {})}}),
+       {"\"01Paths\"", "\"02More\"", "\"Paths\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSchema(c.schema);
+    try {
+      PrefSetup(top_, {.deffile = "schema.pkl", .basepath = "C:\\Prefs"});
+      ADD_FAILURE() << "no error";
+    } catch (const prefs::SchemaError& e) {
+      for (const std::string& part : c.named) EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(tcl().CallList({"winfo", "children", top_}).empty());
+    EXPECT_FALSE(std::filesystem::exists(drives_.c() / "Prefs" / "g.nin"));  // no page was read
+  }
+}
+
+TEST_F(PrefSetupTest, SchemaWithoutPagesSaysSoAndReturns) {
+  WriteSchema(Dict({{"VERSION", Value::Int(1)}}));
+  std::vector<std::string> messages;
+  ExpectMessage(messages);
+  EXPECT_EQ(PrefSetup(top_, {.deffile = "schema.pkl", .basepath = "C:\\Prefs"}), kClosedWithButton);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], NoPagesMessage("C:\\Prefs\\schema.pkl"));
+  EXPECT_TRUE(tcl().CallList({"winfo", "children", top_}).empty());
+}
+
+TEST_F(PrefSetupTest, LeavingATabRewritesItsFileAndShowsTheNoticeEvenUnchanged) {
+  WriteSchema(ThreePages());
+  WatchedFileSystem fs;
+  platform::ScopedFileSystem use(fs);
+  int result = Run([&] {
+    const std::string paths = File("paths.nin");
+    fs.renames.clear();
+    ClickTab("Display");
+    EXPECT_EQ(CurrentTab(), "Display");
+    EXPECT_GE(fs.renames["paths.nin"], 1);
+    EXPECT_EQ(Notices().size(), 1u);
+    EXPECT_EQ(tcl().Call({Shown("Entry").at(0), "get"}), "Hello");
+    // The file says the same, under a new time.
+    auto body = [](const std::string& text) { return text.substr(text.find("\r\n#\r\n\r\n")); };
+    EXPECT_EQ(body(File("paths.nin")), body(paths));
+    Retype(Shown("Entry").at(0), "Bye");
+    tk::testing::CloseWindow(top_);
+  });
+  EXPECT_EQ(result, kClosedWithWindow);
+  EXPECT_NE(File("display.nin").find("Title = Bye"), std::string::npos) << File("display.nin");
+}
+
+TEST_F(PrefSetupTest, RefusedValueAtATabClickBringsThePageBackUntilCorrected) {
+  WriteSchema(ThreePages());
+  int result = Run([&] {
+    Retype(Shown("Entry").at(0), "D:\\New");
+    Retype(Shown("TSpinbox").at(0), "0xZZ");
+    std::vector<std::string> messages;
+    ExpectMessage(messages, "pref_setup_refused_hex");
+    QueueTabClick("Display");
+    ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }));
+    tcl().Update();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Invalid hex value", 0), 0u) << messages[0];
+    EXPECT_EQ(messages[0].find("while executing"), std::string::npos) << messages[0];
+    EXPECT_EQ(CurrentTab(), "Paths");
+    const std::string display = tcl().CallList({Notebook(), "tabs"}).at(1);
+    EXPECT_TRUE(FindWidgets(display, "Entry").empty());  // Display was never built
+    // Any other tab leads back to Paths, with the text as typed.
+    ClickTab("Sound");
+    EXPECT_EQ(CurrentTab(), "Paths");
+    EXPECT_EQ(tcl().Call({Shown("TSpinbox").at(0), "get"}), "0xZZ");
+    EXPECT_EQ(tcl().Call({Shown("Entry").at(0), "get"}), "D:\\New");
+    EXPECT_TRUE(FindWidgets(tcl().CallList({Notebook(), "tabs"}).at(2), "TSpinbox").empty());
+    Retype(Shown("TSpinbox").at(0), "0x1F");
+    ClickTab("Display");
+    EXPECT_EQ(CurrentTab(), "Display");
+    ClickButton(top_, "Close preferences window");
+  });
+  EXPECT_EQ(result, kClosedWithButton);
+  EXPECT_NE(File("paths.nin").find("Mask = 0x1F"), std::string::npos) << File("paths.nin");
+  EXPECT_NE(File("paths.nin").find("Data_dir = D:\\New"), std::string::npos) << File("paths.nin");
+}
+
+TEST_F(PrefSetupTest, RefusedValueAtTheCloseButtonKeepsTheEditorOpenUntilClosedTwice) {
+  WriteSchema(ThreePages());
+  bool second_press = false;
+  int result = Run([&] {
+    Retype(Shown("Entry").at(0), "D:\\Typed");
+    Retype(Shown("TSpinbox").at(0), "0xQ");
+    std::vector<std::string> messages;
+    ExpectMessage(messages);
+    QueueCloseRequest();
+    ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }));
+    tcl().Update();
+    EXPECT_EQ(messages[0].rfind("Invalid hex value", 0), 0u) << messages[0];
+    ASSERT_TRUE(tcl().WindowExists(top_));
+    EXPECT_EQ(tcl().Call({Shown("TSpinbox").at(0), "get"}), "0xQ");
+    Retype(Shown("TSpinbox").at(0), "0x2A");
+    // The first press saves and ends the pending error; the editor stays
+    // open, so its loop hands over the next announcement.
+    ClickButton(top_, "Close preferences window");
+    EXPECT_NE(File("paths.nin").find("Mask = 0x2A"), std::string::npos) << File("paths.nin");
+    OnNextModal([&](const std::string&) {
+      EXPECT_EQ(tcl().Call({Shown("TSpinbox").at(0), "get"}), "0x2A");
+      EXPECT_EQ(tcl().Call({Shown("Entry").at(0), "get"}), "D:\\Typed");
+      ClickButton(top_, "Close preferences window");
+      second_press = true;
+    });
+    tk::AnnounceModal(top_);
+  });
+  EXPECT_TRUE(second_press);
+  EXPECT_EQ(result, kClosedWithButton);
+  EXPECT_NE(File("paths.nin").find("Data_dir = D:\\Typed"), std::string::npos) << File("paths.nin");
+}
+
+TEST_F(PrefSetupTest, SinglePageResetThenCloseButtonSavesAndEndsWithMinusOne) {
+  WriteSchema(Dict({{"01Only", Page("only.nin", "Only", {{"Name", Entry("string", T("jdoe"), "Name")}})}}));
+  int result = Run([&] {
+    const std::string stored = File("only.nin");
+    Retype(Shown("Entry").at(0), "not wanted");
+    ClickButton(top_, "Reset to stored");
+    EXPECT_EQ(Tabs(), std::vector<std::string>{"Only"});
+    EXPECT_EQ(tcl().Call({Shown("Entry").at(0), "get"}), "jdoe");
+    EXPECT_EQ(File("only.nin"), stored);
+    EXPECT_TRUE(Notices().empty());
+    Retype(Shown("Entry").at(0), "anne");
+    tk::testing::CloseWindow(top_);
+  });
+  EXPECT_EQ(result, kClosedWithWindow);
+  EXPECT_NE(File("only.nin").find("Name = anne"), std::string::npos) << File("only.nin");
+}
+
+TEST_F(PrefSetupTest, PageFileThatCannotBeWrittenIsNamedOnceAndNothingIsLost) {
+  WriteSchema(ThreePages());
+  WatchedFileSystem fs;
+  platform::ScopedFileSystem use(fs);
+  int result = Run([&] {
+    const std::string before = File("paths.nin");
+    Retype(Shown("Entry").at(0), "E:\\Kept");
+    fs.refuse = true;
+    std::vector<std::string> messages;
+    ExpectMessage(messages);
+    QueueTabClick("Display");
+    ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }));
+    tcl().Update();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("C:\\Prefs\\paths.nin"), std::string::npos) << messages[0];
+    EXPECT_EQ(CurrentTab(), "Paths");
+    EXPECT_EQ(tcl().Call({Shown("Entry").at(0), "get"}), "E:\\Kept");
+    EXPECT_EQ(File("paths.nin"), before);
+    fs.refuse = false;
+    ClickTab("Display");
+    EXPECT_EQ(CurrentTab(), "Display");
+    ClickButton(top_, "Close preferences window");
+  });
+  EXPECT_EQ(result, kClosedWithButton);
+  EXPECT_NE(File("paths.nin").find("Data_dir = E:\\Kept"), std::string::npos) << File("paths.nin");
+}
+
+}  // namespace
+}  // namespace velmora::prefeditor
