@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, creates the demo installation when the
 # drive of C: has no Velmora directory, and starts the settings editor
-# (`scripts/run.sh clients`: the clients desk, velmora-clients).
+# (`scripts/run.sh clients`: the clients desk, velmora-clients;
+# `scripts/run.sh prefs`: the preference editor, velmora-prefs, with any
+# further arguments passed on, e.g. `scripts/run.sh prefs --config`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-}" in
   "") program=velmora-lastset ;;
   clients) program=velmora-clients ;;
-  *) echo "usage: scripts/run.sh [clients]" >&2; exit 2 ;;
+  prefs) program=velmora-prefs ;;
+  *) echo "usage: scripts/run.sh [clients | prefs [--config]]" >&2; exit 2 ;;
 esac
+[ $# -gt 0 ] && shift
 scripts/deps.sh
 scripts/build.sh
 build=${VELMORA_BUILD_DIR:-build}
@@ -18,4 +22,4 @@ mkdir -p "$drives/c"
 if ! ls -d "$drives/c"/[Vv][Ee][Ll][Mm][Oo][Rr][Aa] >/dev/null 2>&1; then
   "$build/bin/velmora-data" demo 'C:\Velmora'
 fi
-exec "$build/bin/$program"
+exec "$build/bin/$program" "$@"

@@ -136,12 +136,40 @@ Value DevicesPage() {
   });
 }
 
+// One row of every kind the preference editor shows, so a newcomer sees
+// them all on one tab.
+Value StationPage(const std::string& root) {
+  return Value::Tuple({
+      T("station.nin"), T("Workstation"),
+      Names({"Station", "Installed at", "Station notes", "Trigger mask", "Supervisor password", "Session sound",
+             "Marker colour", "Highlight colour", "Note font", "Keep log", "Log days", "Clock offset",
+             "Station name"}),
+      Dict({{"Session sound", Names({"None", "Chime", "Bell"})}}),
+      Dict({
+          {"Station", Value::Tuple({T("title"), T(""), T("This workstation"), Value::Int(1)})},
+          {"Installed at", Value::Tuple({T("string"), T(root), T("Installation directory (fixed)"), Value::Int(1)})},
+          {"Station notes", Entry("text", T("Front desk|Next to the window"), "Notes about this station")},
+          {"Trigger mask", Entry("hex", T("0x0F"), "Trigger lines used (hexadecimal)")},
+          {"Supervisor password", Entry("password", T("demo"), "Supervisor password")},
+          {"Session sound", Entry("enum", T("Chime"), "Sound at the end of a session")},
+          {"Marker colour", Entry("color", T("orange"), "Colour of event markers")},
+          {"Highlight colour", Entry("hexcolor", T("0xFFFF80"), "Colour of highlighted rows")},
+          {"Note font", Entry("font", Value::Tuple({T("Helvetica"), Value::Int(11)}), "Font of session notes")},
+          {"Keep log", Entry("boolean", Value::Bool(true), "Keep a session log")},
+          {"Log days", Entry("integer", Value::Int(30), "Days a session log is kept")},
+          {"Clock offset", Entry("float", Value::Float(0.5), "Clock offset in seconds")},
+          {"Station name", Entry("string", T("Room 1"), "Name of this station")},
+      }),
+  });
+}
+
 Value PrefSchema(const std::string& root) {
   return Dict({{"VERSION", Value::Int(3)},
                {"01Paths", PathsPage(root)},
                {"02Privacy", PrivacyPage()},
                {"03Display", DisplayPage()},
-               {"04Devices", DevicesPage()}});
+               {"04Devices", DevicesPage()},
+               {"05Station", StationPage(root)}});
 }
 
 Value ConfigSchema() {
@@ -329,7 +357,8 @@ std::string ReadmeText(const std::string& root) {
          "=========================\n"
          "Made by `velmora-data demo` to try the settings editor (velmora-lastset) on.\n"
          "This directory stands for " + root + ".\n\n"
-         "BIN\\SETTINGS\\prefdict.pkl     preference schema: pages Paths, Privacy, Display, Devices\n"
+         "BIN\\SETTINGS\\prefdict.pkl     preference schema: pages Paths, Privacy, Display, Devices,\n"
+         "                             Workstation (one row of every kind; velmora-prefs edits them)\n"
          "BIN\\SETTINGS\\configdict.pkl   site schema (its page file site.nin lies beside it)\n"
          "Preferences\\Settings\\        the preference files; HipSelect = First masks names\n"
          "Preferences\\SMR, AT, EXP     stages files of the installed layouts\n"

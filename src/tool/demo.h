@@ -8,7 +8,8 @@
 // What it holds, with ROOT standing for the installation directory:
 //   BIN\SETTINGS\prefdict.pkl    preference schema (pickle protocol 2): pages
 //                                Paths, Privacy (HipSelect, HipTitle),
-//                                Display (colours, fonts) and Devices (devs.nin)
+//                                Display (colours, fonts), Devices (devs.nin)
+//                                and Workstation (one row of every kind)
 //   BIN\SETTINGS\configdict.pkl  site schema, its page file beside it
 //   Preferences\Settings\*.nin   the preference files (made by PrefsDict)
 //   Preferences\SMR|AT|EXP\      installed stages files of some layouts

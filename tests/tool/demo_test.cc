@@ -30,7 +30,7 @@ TEST(DemoTest, AnInstallationTheToolCanWorkOn) {
   EXPECT_EQ(summary.clients, 12);
   EXPECT_EQ(summary.archives, 2);
 
-  // The schema: protocol 2, with the four pages.
+  // The schema: protocol 2, with the five pages.
   std::string schema_bytes = drives.Read("Velmora/BIN/SETTINGS/prefdict.pkl");
   ASSERT_GE(schema_bytes.size(), 2u);
   EXPECT_EQ(schema_bytes.substr(0, 2), std::string("\x80\x02", 2));
@@ -38,7 +38,8 @@ TEST(DemoTest, AnInstallationTheToolCanWorkOn) {
   for (const prefs::PageDescription& page :
        prefs::SchemaPages(pickle::Decode(schema_bytes), "prefdict.pkl"))
     files.push_back(page.file_name);
-  EXPECT_EQ(files, (std::vector<std::string>{"paths.nin", "privacy.nin", "display.nin", "devs.nin"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"paths.nin", "privacy.nin", "display.nin", "devs.nin",
+                                            "station.nin"}));
 
   // The environment: no invalid path, masking by first name, settings merged.
   std::vector<std::string> messages;
