@@ -35,7 +35,6 @@ struct PrefDict : EditorState {
   // The store and the page of the tab raised last and not yet left.
   std::shared_ptr<prefs::UserPrefs> px_value;
   std::unique_ptr<PrefsNote> pd;
-  tk::Notebook* nb = nullptr;
 };
 
 void raisecmd(tk::Notebook& nb, PrefDict& ddict, const std::string& newpagename);
@@ -53,21 +52,6 @@ void StoreNamingTheFile(prefs::UserPrefs& store) {
   }
 }
 
-// The store refused a value while the page was saved: it holds that value
-// (and every later assignment would write the file with it, and fail).
-// The store takes back what its file holds, which is what the page assigned
-// before the refused value; the page keeps showing every entry as typed.
-void HoldWhatTheFileHolds(PrefDict& ddict, const std::string& pagename) {
-  prefs::UserPrefs& store = *ddict.px_value;
-  const std::string& key = ddict.kord.at(static_cast<size_t>(ddict.nb->Index(pagename)));
-  std::vector<prefs::UserPrefs::Item> saved = prefs::UserPrefs::ReadAll(
-      prefs::PageStoreArgs(ddict.file_paths.at(key), ddict.pages.at(key), prefs::StoreReporter()));
-  const int store_on_change = store.storeOnChange;
-  store.storeOnChange = 0;
-  for (auto& [name, value] : saved) store.Set(name, std::move(value));
-  store.storeOnChange = store_on_change;
-}
-
 void createcmd(tk::Notebook&, PrefDict&, const std::string&) {}
 
 void lowercmd(tk::Notebook&, PrefDict& ddict, const std::string& prevpagename) {
@@ -78,7 +62,6 @@ void lowercmd(tk::Notebook&, PrefDict& ddict, const std::string& prevpagename) {
     ddict.pd->command("Save");
   } catch (const prefs::ValueError&) {
     ddict.errorpend.emplace(prevpagename, ddict.px_value);
-    HoldWhatTheFileHolds(ddict, prevpagename);
     throw;
   }
   StoreNamingTheFile(*ddict.px_value);
@@ -226,7 +209,6 @@ int PrefSetup(const std::string& root, const PrefSetupArgs& args) {
   if (args.geom) tcl.Call({"wm", "geometry", root, *args.geom});
   Restorer restore(root);
   tk::Notebook nb(root);
-  ddict.nb = &nb;
   // However this ends: the page and its store go before the notebook's
   // widgets, and a close handler left with Tcl does nothing.
   auto running = std::make_shared<bool>(true);

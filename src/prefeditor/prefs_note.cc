@@ -177,6 +177,14 @@ Value EnumEntriesOf(const prefs::UserPrefs& store, const std::string& name) {
   return Value();
 }
 
+// Sets `name` in the store without writing its file.
+void HoldOnly(prefs::UserPrefs& store, const std::string& name, Value value) {
+  const int store_on_change = store.storeOnChange;
+  store.storeOnChange = 0;
+  store.Set(name, std::move(value));
+  store.storeOnChange = store_on_change;
+}
+
 }  // namespace
 
 LabelWidget::LabelWidget(std::string_view parent, std::string_view label_text, tk::LabelOptions label)
@@ -277,9 +285,15 @@ Value PrefsNote::ValueToAssign(const Row& row) const {
 void PrefsNote::Save() {
   for (const auto& row : rows_) {
     Value value = ValueToAssign(*row);
+    const Value* held = store_.Find(row->name);
+    Value previous = held != nullptr ? *held : Value();
     try {
       store_.Set(row->name, std::move(value));
     } catch (const prefs::ValueError& e) {
+      // The refused value leaves the store again: held, it would go into
+      // every later write of the file, and make each of them fail, even
+      // once the field is corrected. The row keeps the text as typed.
+      if (held != nullptr) HoldOnly(store_, row->name, std::move(previous));
       // The store's text stays first; a line after it says which row it was.
       std::string comment(EntryOf(store_, row->name).comment());
       std::replace(comment.begin(), comment.end(), '\n', ' ');

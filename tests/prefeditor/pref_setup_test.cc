@@ -319,6 +319,32 @@ TEST_F(PrefSetupTest, RefusedValueAtATabClickBringsThePageBackUntilCorrected) {
   EXPECT_NE(File("paths.nin").find("Data_dir = D:\\New"), std::string::npos) << File("paths.nin");
 }
 
+// A refused value does not stay behind in the store: once corrected, the
+// preferences before it are written with it.
+TEST_F(PrefSetupTest, RefusedValueAtStoreIsStoredOnceCorrected) {
+  WriteSchema(ThreePages());
+  int result = Run([&] {
+    Retype(Shown("Entry").at(0), "D:\\First");
+    Retype(Shown("TSpinbox").at(0), "0xZZ");
+    std::vector<std::string> messages;
+    ExpectMessage(messages);
+    // The press goes through the editor's loop, as a person's does.
+    tcl().Call({"after", 0, tcl().Call({tk::testing::FindButton(top_, "STORE settings"), "cget", "-command"})});
+    ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }));
+    tcl().Update();
+    EXPECT_EQ(messages[0].rfind("Invalid hex value", 0), 0u) << messages[0];
+    Retype(Shown("Entry").at(0), "D:\\Second");
+    Retype(Shown("TSpinbox").at(0), "0x3C");
+    ClickButton(top_, "STORE settings");
+    EXPECT_NE(File("paths.nin").find("Data_dir = D:\\Second"), std::string::npos) << File("paths.nin");
+    EXPECT_NE(File("paths.nin").find("Mask = 0x3C"), std::string::npos) << File("paths.nin");
+    ClickTab("Sound");
+    EXPECT_EQ(CurrentTab(), "Sound");
+    ClickButton(top_, "Close preferences window");
+  });
+  EXPECT_EQ(result, kClosedWithButton);
+}
+
 TEST_F(PrefSetupTest, RefusedValueAtTheCloseButtonKeepsTheEditorOpenUntilClosedTwice) {
   WriteSchema(ThreePages());
   bool second_press = false;
