@@ -70,10 +70,10 @@ Value Page(const std::string& file, const std::string& tab, std::vector<std::pai
 }
 
 // Three pages, given out of key order: Paths (a path and a hex mask),
-// Display (a title), Sound (a volume).
+// Display (a title), "Sound [exit]" (a volume; the tab name is only text).
 Value ThreePages() {
   return Dict({{"VERSION", Value::Int(2)},
-               {"03Sound", Page("sound.nin", "Sound", {{"Volume", Entry("integer", Value::Int(5), "Volume")}})},
+               {"03Sound", Page("sound.nin", "Sound [exit]", {{"Volume", Entry("integer", Value::Int(5), "Volume")}})},
                {"01Paths", Page("paths.nin", "Paths",
                                 {{"Data dir", Entry("string", T("C:\\Data"), "Data directory")},
                                  {"Mask", Entry("hex", T("0x1"), "Trigger mask")}})},
@@ -182,7 +182,7 @@ TEST_F(PrefSetupTest, TabsFollowThePageKeysAndLimitationsNameThePageWithoutItsDi
     SCOPED_TRACE(c.name);
     int result = Run(
         [&] {
-          EXPECT_EQ(Tabs(), (std::vector<std::string>{"Paths", "Display", "Sound"}));
+          EXPECT_EQ(Tabs(), (std::vector<std::string>{"Paths", "Display", "Sound [exit]"}));
           EXPECT_EQ(CurrentTab(), "Paths");
           EXPECT_EQ(tk::Geometry(top_), "800x600+0+0");
           // The path is an entry unless locked, then text on gray90.
@@ -304,7 +304,7 @@ TEST_F(PrefSetupTest, RefusedValueAtATabClickBringsThePageBackUntilCorrected) {
     const std::string display = tcl().CallList({Notebook(), "tabs"}).at(1);
     EXPECT_TRUE(FindWidgets(display, "Entry").empty());  // Display was never built
     // Any other tab leads back to Paths, with the text as typed.
-    ClickTab("Sound");
+    ClickTab("Sound [exit]");
     EXPECT_EQ(CurrentTab(), "Paths");
     EXPECT_EQ(tcl().Call({Shown("TSpinbox").at(0), "get"}), "0xZZ");
     EXPECT_EQ(tcl().Call({Shown("Entry").at(0), "get"}), "D:\\New");
@@ -338,8 +338,8 @@ TEST_F(PrefSetupTest, RefusedValueAtStoreIsStoredOnceCorrected) {
     ClickButton(top_, "STORE settings");
     EXPECT_NE(File("paths.nin").find("Data_dir = D:\\Second"), std::string::npos) << File("paths.nin");
     EXPECT_NE(File("paths.nin").find("Mask = 0x3C"), std::string::npos) << File("paths.nin");
-    ClickTab("Sound");
-    EXPECT_EQ(CurrentTab(), "Sound");
+    ClickTab("Sound [exit]");
+    EXPECT_EQ(CurrentTab(), "Sound [exit]");
     ClickButton(top_, "Close preferences window");
   });
   EXPECT_EQ(result, kClosedWithButton);
