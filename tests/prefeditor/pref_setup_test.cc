@@ -154,6 +154,16 @@ class PrefSetupTest : public tk::testing::GuiTest {
       PressButton(box, "OK");
     });
   }
+  // The text of the message box that `queue` leads to, through the editor's
+  // loop; "" when none appears. A second box fails the test (no answer).
+  std::string ReportOf(const std::function<void()>& queue, const std::string& screenshot = "") {
+    std::vector<std::string> messages;
+    ExpectMessage(messages, screenshot);
+    queue();
+    if (!WaitUntil([&] { return !messages.empty(); })) return "";
+    tcl().Update();
+    return messages.front();
+  }
   std::vector<std::string> Notices() {
     std::vector<std::string> notices;
     for (const std::string& w : tcl().CallList({"winfo", "children", "."}))
@@ -292,14 +302,9 @@ TEST_F(PrefSetupTest, RefusedValueAtATabClickBringsThePageBackUntilCorrected) {
   int result = Run([&] {
     Retype(Shown("Entry").at(0), "D:\\New");
     Retype(Shown("TSpinbox").at(0), "0xZZ");
-    std::vector<std::string> messages;
-    ExpectMessage(messages, "pref_setup_refused_hex");
-    QueueTabClick("Display");
-    ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }));
-    tcl().Update();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind("Invalid hex value", 0), 0u) << messages[0];
-    EXPECT_EQ(messages[0].find("while executing"), std::string::npos) << messages[0];
+    const std::string report = ReportOf([&] { QueueTabClick("Display"); }, "pref_setup_refused_hex");
+    EXPECT_EQ(report.rfind("Invalid hex value", 0), 0u) << report;
+    EXPECT_EQ(report.find("while executing"), std::string::npos) << report;
     EXPECT_EQ(CurrentTab(), "Paths");
     const std::string display = tcl().CallList({Notebook(), "tabs"}).at(1);
     EXPECT_TRUE(FindWidgets(display, "Entry").empty());  // Display was never built
@@ -326,13 +331,10 @@ TEST_F(PrefSetupTest, RefusedValueAtStoreIsStoredOnceCorrected) {
   int result = Run([&] {
     Retype(Shown("Entry").at(0), "D:\\First");
     Retype(Shown("TSpinbox").at(0), "0xZZ");
-    std::vector<std::string> messages;
-    ExpectMessage(messages);
     // The press goes through the editor's loop, as a person's does.
-    tcl().Call({"after", 0, tcl().Call({tk::testing::FindButton(top_, "STORE settings"), "cget", "-command"})});
-    ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }));
-    tcl().Update();
-    EXPECT_EQ(messages[0].rfind("Invalid hex value", 0), 0u) << messages[0];
+    const std::string store = tcl().Call({tk::testing::FindButton(top_, "STORE settings"), "cget", "-command"});
+    const std::string report = ReportOf([&] { tcl().Call({"after", 0, store}); });
+    EXPECT_EQ(report.rfind("Invalid hex value", 0), 0u) << report;
     Retype(Shown("Entry").at(0), "D:\\Second");
     Retype(Shown("TSpinbox").at(0), "0x3C");
     ClickButton(top_, "STORE settings");
@@ -351,12 +353,8 @@ TEST_F(PrefSetupTest, RefusedValueAtTheCloseButtonKeepsTheEditorOpenUntilClosedT
   int result = Run([&] {
     Retype(Shown("Entry").at(0), "D:\\Typed");
     Retype(Shown("TSpinbox").at(0), "0xQ");
-    std::vector<std::string> messages;
-    ExpectMessage(messages);
-    QueueCloseRequest();
-    ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }));
-    tcl().Update();
-    EXPECT_EQ(messages[0].rfind("Invalid hex value", 0), 0u) << messages[0];
+    const std::string report = ReportOf([&] { QueueCloseRequest(); });
+    EXPECT_EQ(report.rfind("Invalid hex value", 0), 0u) << report;
     ASSERT_TRUE(tcl().WindowExists(top_));
     EXPECT_EQ(tcl().Call({Shown("TSpinbox").at(0), "get"}), "0xQ");
     Retype(Shown("TSpinbox").at(0), "0x2A");
@@ -402,13 +400,8 @@ TEST_F(PrefSetupTest, PageFileThatCannotBeWrittenIsNamedOnceAndNothingIsLost) {
     const std::string before = File("paths.nin");
     Retype(Shown("Entry").at(0), "E:\\Kept");
     fs.refuse = true;
-    std::vector<std::string> messages;
-    ExpectMessage(messages);
-    QueueTabClick("Display");
-    ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }));
-    tcl().Update();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("C:\\Prefs\\paths.nin"), std::string::npos) << messages[0];
+    const std::string report = ReportOf([&] { QueueTabClick("Display"); });
+    EXPECT_NE(report.find("C:\\Prefs\\paths.nin"), std::string::npos) << report;
     EXPECT_EQ(CurrentTab(), "Paths");
     EXPECT_EQ(tcl().Call({Shown("Entry").at(0), "get"}), "E:\\Kept");
     EXPECT_EQ(File("paths.nin"), before);
