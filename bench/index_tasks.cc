@@ -52,11 +52,18 @@ Iteration Load(const std::string& input) {
   auto edict = std::make_shared<const clients::Edict>(EdictFor(dir->path().string()));
   auto link = std::make_shared<const std::filesystem::path>(dir->path() /
                                                              std::string(clients::kIndexFileName));
-  return [dir, edict, link]() -> uint64_t {
+#ifdef _WIN32
+  // The copy's time of writing: a rebuild replaces the file and changes it.
+  const auto written = std::filesystem::last_write_time(*link);
+  auto untouched = [link, written] { return std::filesystem::last_write_time(*link) == written; };
+#else
+  auto untouched = [link] { return std::filesystem::is_symlink(*link); };
+#endif
+  return [dir, edict, untouched]() -> uint64_t {
     uint64_t sum = Checksum(clients::_loadCdict(clients::BusyFactory(), *edict));
     // An index that does not decode is rebuilt from the (empty) directory,
     // which would replace the link and time something else from then on.
-    if (!std::filesystem::is_symlink(*link)) throw std::runtime_error("the index did not decode");
+    if (!untouched()) throw std::runtime_error("the index did not decode");
     return sum;
   };
 }

@@ -290,6 +290,7 @@ TEST_F(PrefsNoteTest, EnumMenuShowsTheEntryTheValueNames) {
 }
 
 TEST_F(PrefsNoteTest, EnumEntryPickedFromTheMenuIsAssigned) {
+  VELMORA_SKIP_WHERE_MENUS_ARE_NATIVE();
   auto store = Store({{"Level", Entry("enum", T("low"), "Level")}}, LevelEnums());
   auto page = Page(*store);
   std::string menubutton = Widget(*page, "Level", "TMenubutton");
@@ -353,6 +354,7 @@ TEST_F(PrefsNoteTest, RefusedValueStopsStoreAtThatPreference) {
 }
 
 TEST_F(PrefsNoteTest, RefusedValueIsReportedInAMessageBoxAndCanBeCorrected) {
+  VELMORA_SKIP_WHERE_DIALOGS_ARE_NATIVE();
   auto store = Store({{"Mask", Entry("hex", T("0x1"), "Mask")}});
   auto page = Page(*store);
   tcl().SetErrorReporter(ReportEditorError);
@@ -398,6 +400,7 @@ TEST_F(PrefsNoteTest, LongAndScriptLikeValuesAreShownAsText) {
 }
 
 TEST_F(PrefsNoteTest, UnwritableFileShowsOneMessageAndKeepsTheEntries) {
+  VELMORA_SKIP_WHERE_DIALOGS_ARE_NATIVE();
   auto store = Store({{"Name", Entry("string", T("jdoe"), "Name")},
                       {"Count", Entry("integer", Value::Int(1), "Count")}});
   const std::string before = File();

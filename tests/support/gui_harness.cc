@@ -1,6 +1,10 @@
 #include "support/gui_harness.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <deque>
@@ -326,6 +330,77 @@ bool IsPink(const std::string& entry) {
   return Rgb(Interp::Get().Call({entry, "cget", "-background"})) == Rgb("pink");
 }
 
+#ifdef _WIN32
+
+namespace {
+
+// Writes the pixels of `window` (its client area, as GDI holds them) to
+// `ppm` as a binary PPM file.
+void CaptureWindow(const std::string& window, const std::string& ppm) {
+  Interp& tcl = Interp::Get();
+  HWND hwnd = reinterpret_cast<HWND>(
+      static_cast<uintptr_t>(std::stoull(tcl.Call({"winfo", "id", window}), nullptr, 16)));
+  int width = std::stoi(tcl.Call({"winfo", "width", window}));
+  int height = std::stoi(tcl.Call({"winfo", "height", window}));
+  HDC screen = ::GetDC(hwnd);
+  HDC memory = ::CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ previous = bitmap != nullptr ? ::SelectObject(memory, bitmap) : nullptr;
+  bool copied = bitmap != nullptr && ::BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+  std::string data;
+  if (copied) {
+    data = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    const auto* bgra = static_cast<const unsigned char*>(bits);
+    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
+      data += {static_cast<char>(bgra[4 * i + 2]), static_cast<char>(bgra[4 * i + 1]),
+               static_cast<char>(bgra[4 * i])};
+  }
+  if (previous != nullptr) ::SelectObject(memory, previous);
+  if (bitmap != nullptr) ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(hwnd, screen);
+  if (!copied) throw std::runtime_error("screenshot of " + window + " failed: no copy of its pixels");
+  velmora::testing::WriteHostFile(ppm, data);
+}
+
+}  // namespace
+
+// Windows has no xwd: GDI copies the window's pixels and Tk's photo image
+// writes them as PNG.
+std::string SaveScreenshot(const std::string& window, const std::string& name) {
+  Interp& tcl = Interp::Get();
+  WaitViewable(window);
+  tcl.Call({"update"});
+  std::filesystem::path folder = ScreenshotFolder();
+  std::filesystem::create_directories(folder);
+  std::string stem = (folder / (name + "." + std::to_string(::GetCurrentProcessId()))).string();
+  std::string ppm = stem + ".ppm", partial = stem + ".png";
+  std::string png = (folder / (name + ".png")).string();
+  CaptureWindow(window, ppm);
+  std::string image = tcl.Call({"image", "create", "photo", "-format", "ppm", "-file", ppm});
+  try {
+    tcl.Call({image, "write", partial, "-format", "png"});
+  } catch (...) {
+    tcl.Call({"image", "delete", image});
+    std::filesystem::remove(ppm);
+    throw;
+  }
+  tcl.Call({"image", "delete", image});
+  std::filesystem::remove(ppm);
+  std::filesystem::rename(partial, png);
+  return png;
+}
+
+#else
+
 std::string SaveScreenshot(const std::string& window, const std::string& name) {
   Interp& tcl = Interp::Get();
   WaitViewable(window);
@@ -358,5 +433,7 @@ std::string SaveScreenshot(const std::string& window, const std::string& name) {
   std::filesystem::rename(partial, png);
   return png;
 }
+
+#endif
 
 }  // namespace velmora::tk::testing

@@ -123,12 +123,34 @@ std::vector<int> Rgb(const std::string& color);
 // True when the entry's background is the partial-text pink.
 bool IsPink(const std::string& entry);
 
+// ---- Windows' own dialogs
+
+// On Windows, tk_messageBox and tk_chooseColor are the system's own
+// dialogs, and a posted menu is the system's own menu: each runs its own
+// modal loop outside Tk, raises no kModalReady and has no Tk widgets to
+// press or type into, so a test that must answer one cannot run there.
+// The reasons such tests give for skipping.
+inline constexpr const char* kNativeDialogReason =
+    "on Windows this dialog is the system's own, which Tk cannot reach to answer";
+inline constexpr const char* kNativeMenuReason =
+    "on Windows a posted menu is the system's own, which takes no keys sent through Tk";
+#ifdef _WIN32
+#define VELMORA_SKIP_ON_WINDOWS(reason) GTEST_SKIP() << (reason)
+#else
+#define VELMORA_SKIP_ON_WINDOWS(reason) static_cast<void>(0)
+#endif
+#define VELMORA_SKIP_WHERE_DIALOGS_ARE_NATIVE() \
+  VELMORA_SKIP_ON_WINDOWS(::velmora::tk::testing::kNativeDialogReason)
+#define VELMORA_SKIP_WHERE_MENUS_ARE_NATIVE() \
+  VELMORA_SKIP_ON_WINDOWS(::velmora::tk::testing::kNativeMenuReason)
+
 // ---- Screenshots
 
 // Draws everything, then saves a PNG of the top-level `window` as
 // <folder>/<name>.png and returns its path. The folder is
 // $VELMORA_SCREENSHOTS, else the build's tests/screenshots. Throws
-// std::runtime_error when xwd or convert fails.
+// std::runtime_error when xwd or convert fails (on Windows: GDI's copy of
+// the window, written by Tk's photo image).
 std::string SaveScreenshot(const std::string& window, const std::string& name);
 
 }  // namespace velmora::tk::testing

@@ -32,13 +32,17 @@ class CompositeWidgetsTest : public testing::GuiTest {
     WaitViewable(top_);
     tcl().Update();
   }
-  // A real click on the element `element` of a ttk widget.
+  // A real click on the element `element` of a ttk widget. Some themes
+  // (Windows' own) name it after the widget's style: "Spinbox.uparrow".
   void ClickElement(const std::string& widget, const std::string& element) {
     int width = std::stoi(tcl().Call({"winfo", "width", widget}));
     int height = std::stoi(tcl().Call({"winfo", "height", widget}));
+    auto is_element = [&](const std::string& name) {
+      return name == element || (name.size() > element.size() && name.ends_with("." + element));
+    };
     for (int y = 1; y < height; ++y)
       for (int x = width - 1; x > 0; --x)
-        if (tcl().Call({widget, "identify", "element", x, y}) == element) {
+        if (is_element(tcl().Call({widget, "identify", "element", x, y}))) {
           tcl().Call({"event", "generate", widget, "<ButtonPress-1>", "-x", x, "-y", y});
           tcl().Call({"event", "generate", widget, "<ButtonRelease-1>", "-x", x, "-y", y});
           tcl().Update();
@@ -166,6 +170,7 @@ TEST_F(CompositeWidgetsTest, OptionMenuCallsItsCommandWithTheChosenEntry) {
 }
 
 TEST_F(CompositeWidgetsTest, OptionMenuPostsOnAClickAndChoosesByKey) {
+  VELMORA_SKIP_WHERE_MENUS_ARE_NATIVE();
   std::vector<std::string> chosen;
   OptionMenu menu(top_, {.items = {"low", "mid", "high"},
                          .command = [&](const std::string& e) { chosen.push_back(e); }});
@@ -229,6 +234,7 @@ TEST_F(CompositeWidgetsTest, ColorChooserCanBeReplacedAndKnowsColours) {
 // Tk's own dialog, once, answered with real events: OK with the initial
 // colour, then Cancel.
 TEST_F(CompositeWidgetsTest, TkColorDialogAnswersWithAColourOrNothing) {
+  VELMORA_SKIP_WHERE_DIALOGS_ARE_NATIVE();
   Show(tcl().Call({"ttk::label", top_ + ".l", "-text", "owner"}));
   struct Case {
     std::string button;

@@ -230,6 +230,7 @@ TEST_F(WidgetsTest, ScrolledTextKeepsItsText) {
 }
 
 TEST_F(WidgetsTest, MessageBoxAnswersAndAnnouncesItself) {
+  VELMORA_SKIP_WHERE_DIALOGS_ARE_NATIVE();
   OnNextModal([](const std::string& window) {
     Interp& tcl = Interp::Get();
     EXPECT_EQ(window, MessageBoxWindow("."));
