@@ -1,7 +1,6 @@
 #include "prefeditor/pref_setup.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
@@ -39,16 +38,12 @@ struct PrefDict : EditorState {
 
 void raisecmd(tk::Notebook& nb, PrefDict& ddict, const std::string& newpagename);
 
-// The store of a page being saved writes its file once more; a failure
-// names the page's file, not the sibling the write goes through.
+// The store of a page being saved writes its file once more.
 void StoreNamingTheFile(prefs::UserPrefs& store) {
   try {
     store.store();
   } catch (const platform::FileError& e) {
-    const std::string& file = store.storage_name();
-    const std::string why = e.error_number() != 0 ? std::strerror(e.error_number()) : e.what();
-    throw platform::FileError(file, e.error_number(),
-                              "Cannot write the preference file " + platform::PathForMessage(file) + ": " + why);
+    throw PageFileError(store, e);
   }
 }
 

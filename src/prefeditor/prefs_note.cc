@@ -300,11 +300,7 @@ void PrefsNote::Save() {
       std::string detail = e.detail().empty() ? "" : e.detail() + "\n";
       throw prefs::ValueError(e.message(), detail + "Not stored: " + std::string(TrimRight(comment)));
     } catch (const platform::FileError& e) {
-      // Named by the page's file, not by the sibling the write goes through.
-      const std::string& file = store_.storage_name();
-      const std::string why = e.error_number() != 0 ? std::strerror(e.error_number()) : e.what();
-      throw platform::FileError(file, e.error_number(),
-                                "Cannot write the preference file " + platform::PathForMessage(file) + ": " + why);
+      throw PageFileError(store_, e);
     }
   }
   ShowStoredNotice();
@@ -351,6 +347,14 @@ std::string ShowStoredNotice() {
   tcl.Call({"update", "idletasks"});
   tcl.Call({"after", kStoredNoticeMs, "destroy", top});
   return top;
+}
+
+platform::FileError PageFileError(const prefs::UserPrefs& store, const platform::FileError& error) {
+  // Named by the page's file, not by the sibling the write goes through.
+  const std::string& file = store.storage_name();
+  const std::string why = error.error_number() != 0 ? std::strerror(error.error_number()) : error.what();
+  return platform::FileError(file, error.error_number(),
+                             "Cannot write the preference file " + platform::PathForMessage(file) + ": " + why);
 }
 
 void ReportEditorError(std::exception_ptr error) {

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "common/command.h"
+#include "platform/file_error.h"
 #include "prefeditor/page_rows.h"
 #include "prefs/user_prefs.h"
 #include "tk/button_box.h"
@@ -169,6 +170,10 @@ class PrefsNote {
 // Shows the "Data STORED" notice: a window of its own at 200,200 on the
 // screen that destroys itself after two seconds. Returns its path.
 std::string ShowStoredNotice();
+
+// A failed write of `store`'s file (perhaps through its sibling) as the
+// editor reports it: naming the page's file and why it could not be written.
+platform::FileError PageFileError(const prefs::UserPrefs& store, const platform::FileError& error);
 
 // The editor's report of an error raised in an event handler (installed
 // with tk::Interp::SetErrorReporter): one error message box holding the
