@@ -22,7 +22,7 @@
 #include "prefeditor/prefs_note.h"
 #include "prefs/schema.h"
 #include "prefs/schema_builders.h"
-#include "support/forwarding_file_system.h"
+#include "prefeditor/page_test_support.h"
 #include "support/gui_harness.h"
 #include "support/temp_drives.h"
 #include "tk/widget.h"
@@ -30,34 +30,21 @@
 namespace velmora::prefeditor {
 namespace {
 
+using testing::Notices;
+using testing::Retype;
+using testing::WatchedFileSystem;
+
 using prefs::testing::Dict;
 using prefs::testing::Entry;
 using prefs::testing::Names;
 using prefs::testing::T;
 using tk::testing::ClickButton;
 using tk::testing::FindWidgets;
-using tk::testing::FocusWindow;
 using tk::testing::OnNextModal;
 using tk::testing::PressButton;
-using tk::testing::PressKey;
 using tk::testing::SaveScreenshot;
-using tk::testing::SelectEntryRange;
-using tk::testing::TypeText;
 using tk::testing::WaitUntil;
 
-// Counts the renames into each file and can refuse every write.
-struct WatchedFileSystem : velmora::testing::ForwardingFileSystem {
-  std::unique_ptr<platform::WritableFile> OpenForWrite(const std::string& path) override {
-    if (refuse) throw platform::FileError(path, EACCES, "Cannot open " + path);
-    return inner().OpenForWrite(path);
-  }
-  void Rename(const std::string& from, const std::string& to) override {
-    ++renames[to.substr(to.find_last_of("\\/") + 1)];
-    inner().Rename(from, to);
-  }
-  bool refuse = false;
-  std::map<std::string, int> renames;
-};
 
 Value Page(const std::string& file, const std::string& tab, std::vector<std::pair<std::string, Value>> prefs_list) {
   ValueVector order;
@@ -139,13 +126,6 @@ class PrefSetupTest : public tk::testing::GuiTest {
   void QueueCloseRequest() {
     tcl().Call({"after", 0, tcl().Call({"wm", "protocol", top_, "WM_DELETE_WINDOW"})});
   }
-  // Replaces the text of an entry or counter by typing, as a person does.
-  void Retype(const std::string& entry, const std::string& text) {
-    FocusWindow(entry);
-    SelectEntryRange(entry, 0, static_cast<int>(tcl().Call({entry, "get"}).size()));
-    PressKey(entry, "BackSpace");
-    TypeText(entry, text);
-  }
   // Queues the answer to the next message box: its text into `messages`.
   void ExpectMessage(std::vector<std::string>& messages, const std::string& screenshot = "") {
     OnNextModal([&messages, screenshot, this](const std::string& box) {
@@ -163,12 +143,6 @@ class PrefSetupTest : public tk::testing::GuiTest {
     if (!WaitUntil([&] { return !messages.empty(); })) return "";
     tcl().Update();
     return messages.front();
-  }
-  std::vector<std::string> Notices() {
-    std::vector<std::string> notices;
-    for (const std::string& w : tcl().CallList({"winfo", "children", "."}))
-      if (w.rfind(".stored", 0) == 0) notices.push_back(w);
-    return notices;
   }
   std::string File(const std::string& name) const { return drives_.Read("Prefs/" + name); }
 

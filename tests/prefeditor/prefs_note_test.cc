@@ -14,7 +14,7 @@
 #include "platform/file_error.h"
 #include "prefs/errors.h"
 #include "prefs/schema_builders.h"
-#include "support/forwarding_file_system.h"
+#include "prefeditor/page_test_support.h"
 #include "support/gui_harness.h"
 #include "support/temp_drives.h"
 #include "tk/notebook.h"
@@ -23,6 +23,10 @@
 namespace velmora::prefeditor {
 namespace {
 
+using testing::Notices;
+using testing::Retype;
+using testing::WatchedFileSystem;
+
 using tk::testing::ClickButton;
 using tk::testing::FindWidgets;
 using tk::testing::FocusWindow;
@@ -30,7 +34,6 @@ using tk::testing::OnNextModal;
 using tk::testing::PressButton;
 using tk::testing::PressKey;
 using tk::testing::SaveScreenshot;
-using tk::testing::SelectEntryRange;
 using tk::testing::TypeText;
 using tk::testing::WaitUntil;
 
@@ -47,19 +50,6 @@ struct Pref {
   Value entry;
 };
 
-// Counts the rewrites of files and can refuse every write.
-struct WatchedFileSystem : velmora::testing::ForwardingFileSystem {
-  std::unique_ptr<platform::WritableFile> OpenForWrite(const std::string& path) override {
-    if (refuse) throw platform::FileError(path, EACCES, "Cannot open " + path);
-    return inner().OpenForWrite(path);
-  }
-  void Rename(const std::string& from, const std::string& to) override {
-    ++renames;
-    inner().Rename(from, to);
-  }
-  bool refuse = false;
-  int renames = 0;
-};
 
 class PrefsNoteTest : public tk::testing::GuiTest {
  protected:
@@ -102,19 +92,6 @@ class PrefsNoteTest : public tk::testing::GuiTest {
   std::string Widget(PrefsNote& page, const std::string& name, const std::string& tk_class) {
     std::vector<std::string> found = FindWidgets(page.component(name).path(), tk_class);
     return found.empty() ? "" : found.front();
-  }
-  // Replaces the text of an entry or counter by typing, as a person does.
-  void Retype(const std::string& entry, const std::string& text) {
-    FocusWindow(entry);
-    SelectEntryRange(entry, 0, static_cast<int>(tcl().Call({entry, "get"}).size()));
-    PressKey(entry, "BackSpace");
-    TypeText(entry, text);
-  }
-  std::vector<std::string> Notices() {
-    std::vector<std::string> notices;
-    for (const std::string& w : tcl().CallList({"winfo", "children", "."}))
-      if (w.rfind(".stored", 0) == 0) notices.push_back(w);
-    return notices;
   }
   std::string File() const { return drives_.Read("Prefs/page.nin"); }
   // Queues a click on the button `text` of the test window: it arrives
@@ -317,9 +294,9 @@ TEST_F(PrefsNoteTest, StoreWritesOncePerPreferenceAndShowsANoticePerPress) {
   tcl().Call({"wm", "geometry", top_, "+380+260"});  // the notice does not follow the page
   ASSERT_TRUE(WaitUntil([&] { return tcl().Call({"winfo", "rootx", top_}) != "0"; }));
   ClickButton(top_, "STORE settings");
-  EXPECT_EQ(fs.renames, static_cast<int>(EveryRowType().size()));
+  EXPECT_EQ(fs.TotalRenames(), static_cast<int>(EveryRowType().size()));
   ClickButton(top_, "STORE settings");
-  EXPECT_EQ(fs.renames, 2 * static_cast<int>(EveryRowType().size()));
+  EXPECT_EQ(fs.TotalRenames(), 2 * static_cast<int>(EveryRowType().size()));
   EXPECT_EQ(saved, 2);
   std::vector<std::string> notices = Notices();
   ASSERT_EQ(notices.size(), 2u);
@@ -542,7 +519,7 @@ TEST_F(PrefsNoteTest, OtherActionsDoNothing) {
     SCOPED_TRACE(action);
     page->command(action);
   }
-  EXPECT_EQ(fs.renames, 0);
+  EXPECT_EQ(fs.TotalRenames(), 0);
   EXPECT_TRUE(Notices().empty());
 }
 
