@@ -44,8 +44,12 @@ class ChooserTest : public ClientGuiTest {
     Client("jdoe", ClientText("jdoe", "John Quincy Doe", guid1), {"SMR", "AT"});
     Client("abc", ClientText("abc", "Ann Bo Cole", guid1), {"SMR"});
     Client("jsmith", ClientText("jsmith", "Jo Smith", guid1), {"EXP"});
-    // Windows the application maps, by title, to see the busy window.
+    // Windows the application maps, by title, to see the busy window. Tk on
+    // Windows maps a shown window again when it is made transient (it builds
+    // the window's frame anew): one entry per window shown.
     tk::Bind("Toplevel", "<Map>", [this](const tk::Interp::Args& f) {
+      if (f[0] == last_mapped_) return;
+      last_mapped_ = f[0];
       mapped_.push_back(tcl().Call({"wm", "title", f[0]}));
     }, {"%W"});
   }
@@ -88,17 +92,19 @@ class ChooserTest : public ClientGuiTest {
                 kButton1Mask});
   }
   static constexpr int kButton1Mask = 1 << 8;
-  // Handles events until the window's geometry, as the X server reports it
-  // (winfo), is `geometry`; false when it is not within a few seconds.
-  bool SettlesAt(const std::string& window, const std::string& geometry) {
+  // The window's size and the place of its inside as the display reports
+  // them (winfo): "WxH+X+Y".
+  std::string Shown(const std::string& window) {
+    return tcl().Call({"winfo", "width", window}) + "x" + tcl().Call({"winfo", "height", window}) + "+" +
+           tcl().Call({"winfo", "rootx", window}) + "+" + tcl().Call({"winfo", "rooty", window});
+  }
+  // Handles events until the window's geometry is `geometry` and the
+  // display shows it as `shown`; false when not within a few seconds.
+  bool SettlesAt(const std::string& window, const std::string& geometry, const std::string& shown) {
     for (int i = 0; i < 300; ++i) {
       tcl().Call({"after", 10});
       tcl().Update();
-      std::string now = tcl().Call({"winfo", "width", window}) + "x" +
-                        tcl().Call({"winfo", "height", window}) + "+" +
-                        tcl().Call({"winfo", "rootx", window}) + "+" +
-                        tcl().Call({"winfo", "rooty", window});
-      if (now == geometry && tcl().Call({"wm", "geometry", window}) == geometry) return true;
+      if (Shown(window) == shown && tcl().Call({"wm", "geometry", window}) == geometry) return true;
     }
     return false;
   }
@@ -128,6 +134,7 @@ class ChooserTest : public ClientGuiTest {
     return SelectClient(".", protoflag, edict, 0, "Select client", std::nullopt, "", pathn);
   }
   std::vector<std::string> mapped_;
+  std::string last_mapped_;
   ClientIndex IndexFile() const {
     return IndexFromValue(pickle::Decode(Read("Clients.index")));
   }
@@ -300,13 +307,20 @@ TEST_F(ChooserTest, TheWindowIsPlacedTransientAndPutBackAfterAMoveOrResize) {
     EXPECT_EQ(tcl().Call({"wm", "title", window}), title);
     EXPECT_EQ(tcl().Call({"wm", "geometry", window}), "800x510+0+25");
     EXPECT_EQ(tcl().Call({"wm", "transient", window}), ".");
+    // Where a window manager frames the window (Windows always does), the
+    // inside sits below the frame's title bar.
+    const std::string placed = Shown(window);
+#ifdef _WIN32
+    EXPECT_GT(std::stoi(tcl().Call({"winfo", "rooty", window})), 25);
+#else
+    EXPECT_EQ(placed, "800x510+0+25");
+#endif
     for (const char* elsewhere : {"+140+90", "300x200", "640x480+10+10"}) {
       SCOPED_TRACE(elsewhere);
       tcl().Call({"wm", "geometry", window, elsewhere});
       // The X server confirms the move, then the move back, each with a
       // <Configure>: wait for the window to sit where it was put.
-      EXPECT_TRUE(SettlesAt(window, "800x510+0+25"));
-      EXPECT_EQ(tcl().Call({"winfo", "rooty", window}), "25");
+      EXPECT_TRUE(SettlesAt(window, "800x510+0+25", placed)) << Shown(window);
       EXPECT_EQ(tcl().Call({"winfo", "height", window}), "510");
     }
     ClickButton(window, "Cancel");
@@ -464,6 +478,11 @@ TEST_F(ChooserTest, TheSelectedLineStandsOutFromTheList) {
   OnNextModal([&](const std::string& window) {
     std::string list = Listbox(window);
     ClickLine(list, 1);
+#ifdef _WIN32
+    // The system's own selection colours, as the person's theme has them.
+    EXPECT_EQ(tcl().Call({list, "cget", "-selectbackground"}), "SystemHighlight");
+    EXPECT_EQ(tcl().Call({list, "cget", "-selectforeground"}), "SystemHighlightText");
+#else
     // Light text on a dark selection, where the list is dark on light.
     auto luminance = [](const std::vector<int>& rgb) {
       return (299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2]) / 1000;
@@ -473,6 +492,7 @@ TEST_F(ChooserTest, TheSelectedLineStandsOutFromTheList) {
     int selected_text = luminance(tk::testing::Rgb(tcl().Call({list, "cget", "-selectforeground"})));
     EXPECT_GT(background - selected, 65535 / 3);
     EXPECT_GT(selected_text - selected, 65535 / 2);
+#endif
     SaveScreenshot(window, "client_chooser_selection");
     ClickButton(window, "Cancel");
   });

@@ -358,7 +358,13 @@ TEST_F(PrefsNoteTest, RefusedValueIsReportedInAMessageBoxAndCanBeCorrected) {
 }
 
 TEST_F(PrefsNoteTest, LongAndScriptLikeValuesAreShownAsText) {
+#ifdef _WIN32
+  // Tk's Windows entry measures its text through GDI again and again: under
+  // Wine 100,000 characters take minutes.
+  const std::string long_text(4000, 'x');
+#else
   const std::string long_text(100000, 'x');
+#endif
   const std::string script = "[exit] $x {y";
   auto store = Store({{"Long", Entry("string", T(long_text), "Long")},
                       {"Script", Entry("string", T(script), script)},
