@@ -240,6 +240,7 @@ TEST_F(PrefSetupTest, MalformedSchemasAreRefusedBeforeAnyWindowIsBuilt) {
 }
 
 TEST_F(PrefSetupTest, SchemaWithoutPagesSaysSoAndReturns) {
+  VELMORA_SKIP_WHERE_DIALOGS_ARE_NATIVE();
   WriteSchema(Dict({{"VERSION", Value::Int(1)}}));
   std::vector<std::string> messages;
   ExpectMessage(messages);
@@ -272,6 +273,7 @@ TEST_F(PrefSetupTest, LeavingATabRewritesItsFileAndShowsTheNoticeEvenUnchanged) 
 }
 
 TEST_F(PrefSetupTest, RefusedValueAtATabClickBringsThePageBackUntilCorrected) {
+  VELMORA_SKIP_WHERE_DIALOGS_ARE_NATIVE();
   WriteSchema(ThreePages());
   int result = Run([&] {
     Retype(Shown("Entry").at(0), "D:\\New");
@@ -301,6 +303,7 @@ TEST_F(PrefSetupTest, RefusedValueAtATabClickBringsThePageBackUntilCorrected) {
 // A refused value does not stay behind in the store: once corrected, the
 // preferences before it are written with it.
 TEST_F(PrefSetupTest, RefusedValueAtStoreIsStoredOnceCorrected) {
+  VELMORA_SKIP_WHERE_DIALOGS_ARE_NATIVE();
   WriteSchema(ThreePages());
   int result = Run([&] {
     Retype(Shown("Entry").at(0), "D:\\First");
@@ -322,6 +325,7 @@ TEST_F(PrefSetupTest, RefusedValueAtStoreIsStoredOnceCorrected) {
 }
 
 TEST_F(PrefSetupTest, RefusedValueAtTheCloseButtonKeepsTheEditorOpenUntilClosedTwice) {
+  VELMORA_SKIP_WHERE_DIALOGS_ARE_NATIVE();
   WriteSchema(ThreePages());
   bool second_press = false;
   int result = Run([&] {
@@ -367,6 +371,7 @@ TEST_F(PrefSetupTest, SinglePageResetThenCloseButtonSavesAndEndsWithMinusOne) {
 }
 
 TEST_F(PrefSetupTest, PageFileThatCannotBeWrittenIsNamedOnceAndNothingIsLost) {
+  VELMORA_SKIP_WHERE_DIALOGS_ARE_NATIVE();
   WriteSchema(ThreePages());
   WatchedFileSystem fs;
   platform::ScopedFileSystem use(fs);
