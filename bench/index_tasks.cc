@@ -53,9 +53,12 @@ Iteration Load(const std::string& input) {
   auto link = std::make_shared<const std::filesystem::path>(dir->path() /
                                                              std::string(clients::kIndexFileName));
 #ifdef _WIN32
-  // The copy's time of writing: a rebuild replaces the file and changes it.
+  // The copy's size and time of writing: a rebuild replaces the file.
   const auto written = std::filesystem::last_write_time(*link);
-  auto untouched = [link, written] { return std::filesystem::last_write_time(*link) == written; };
+  const auto size = std::filesystem::file_size(*link);
+  auto untouched = [link, written, size] {
+    return std::filesystem::file_size(*link) == size && std::filesystem::last_write_time(*link) == written;
+  };
 #else
   auto untouched = [link] { return std::filesystem::is_symlink(*link); };
 #endif
