@@ -300,6 +300,15 @@ void SetClipboard(const std::string& text) {
   tcl.Call({"clipboard", "append", "--", text});
 }
 
+std::pair<int, int> FramePlace(const std::string& window) {
+  std::string geometry = Interp::Get().Call({"wm", "geometry", window});  // WxH+X+Y
+  size_t plus = geometry.find_first_of("+-");
+  size_t second = geometry.find_first_of("+-", plus + 1);
+  if (plus == std::string::npos || second == std::string::npos)
+    throw std::runtime_error("no place in the geometry " + geometry);
+  return {std::stoi(geometry.substr(plus)), std::stoi(geometry.substr(second))};
+}
+
 EntryView ReadEntry(const std::string& entry) {
   Interp& tcl = Interp::Get();
   EntryView v;

@@ -106,6 +106,11 @@ void CloseWindow(const std::string& window);
 // Puts `text` on the clipboard (for Control-v).
 void SetClipboard(const std::string& text);
 
+// Where the top-level `window` is placed: the +X+Y of its `wm geometry`.
+// That is the corner of its frame where a window manager draws one (always
+// on Windows), while `winfo rootx`/`rooty` give the corner of its inside.
+std::pair<int, int> FramePlace(const std::string& window);
+
 // What a person sees of an entry.
 struct EntryView {
   std::string text;

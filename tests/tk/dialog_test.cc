@@ -156,19 +156,17 @@ TEST_F(DialogTest, CentredWithAThirdOfTheFreeHeightAbove) {
   OnNextModal([&](const std::string& window) {
     int w = std::stoi(tcl().Call({"winfo", "width", window}));
     int h = std::stoi(tcl().Call({"winfo", "height", window}));
-    int x = std::stoi(tcl().Call({"winfo", "rootx", window}));
-    int y = std::stoi(tcl().Call({"winfo", "rooty", window}));
+    auto [x, y] = testing::FramePlace(window);
     EXPECT_NEAR(x, (1024 - w) / 2, 1);
     EXPECT_NEAR(y, (768 - h) / 3, 1);
     EXPECT_TRUE(MoveLikeAPerson(window, "+10+20", [&] {
-      return tcl().Call({"winfo", "rootx", window}) == "10";
+      return testing::FramePlace(window) == std::make_pair(10, 20);
     }));
     PressButton(window, "OK");
   });
   dlg.Activate();
   OnNextModal([&](const std::string& window) {
-    EXPECT_EQ(tcl().Call({"winfo", "rootx", window}), "10");  // its last place
-    EXPECT_EQ(tcl().Call({"winfo", "rooty", window}), "20");
+    EXPECT_EQ(testing::FramePlace(window), std::make_pair(10, 20));  // its last place
     PressButton(window, "OK");
   });
   dlg.Activate();

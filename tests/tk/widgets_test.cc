@@ -39,9 +39,14 @@ TEST_F(WidgetsTest, ScrolledFrameShowsBarsOnlyWhenNeeded) {
   Show();
   EXPECT_FALSE(small.HorizontalShown());
   EXPECT_FALSE(small.VerticalShown());
-  // The area asks for the content's own size.
+  // The area asks for the content's own size (Windows then widens the
+  // window to its smallest width, which has room for the title bar's buttons).
+  EXPECT_EQ(Number({"winfo", "reqwidth", small.path()}),
+            Number({"winfo", "reqwidth", small.interior()}));
+#ifndef _WIN32
   EXPECT_EQ(Number({"winfo", "width", small.path()}),
             Number({"winfo", "reqwidth", small.interior()}));
+#endif
 
   ScrolledFrame big(top_, {.max_width = 300, .max_height = 200});
   for (int row = 0; row < 30; ++row)

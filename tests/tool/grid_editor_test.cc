@@ -242,8 +242,9 @@ TEST_F(GridEditorTest, RowLabelsAndDialogFrame) {
     int sh = std::stoi(tcl().Call({"winfo", "screenheight", dialog}));
     int w = std::stoi(tcl().Call({"winfo", "reqwidth", dialog}));
     int h = std::stoi(tcl().Call({"winfo", "reqheight", dialog}));
-    EXPECT_NEAR(std::stoi(tcl().Call({"winfo", "rootx", dialog})), (sw - w) / 2, 2);
-    EXPECT_NEAR(std::stoi(tcl().Call({"winfo", "rooty", dialog})), (sh - h) / 3, 2);
+    auto [x, y] = tk::testing::FramePlace(dialog);
+    EXPECT_NEAR(x, (sw - w) / 2, 2);
+    EXPECT_NEAR(y, (sh - h) / 3, 2);
     // Buttons in a row: OK left of Cancel, on the same line.
     std::string ok = tk::testing::FindButton(dialog, "OK");
     std::string cancel = tk::testing::FindButton(dialog, "Cancel");
