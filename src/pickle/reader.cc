@@ -62,7 +62,11 @@ constexpr size_t kMaxKeyValues = 256;  // values in one tuple key, nested ones i
 size_t TextCost(size_t n) { return n > kSmallString ? n + 17 : 0; }
 
 size_t PayloadCost(const Value& v) {
-  if (v.IsBigInt()) return kMaxIntDigits + 32;  // its decimal text, at most this long
+  // A big integer holds its decimal text (at most kMaxIntDigits long): charged
+  // at its real length, so that a stream of many big integers, such as the
+  // writer makes of a value that shares one, is not refused for memory it
+  // does not use.
+  if (v.IsBigInt()) return TextCost(v.IntDecimal().size());
   return v.IsString() ? TextCost(v.AsString().size()) : 0;
 }
 

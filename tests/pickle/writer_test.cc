@@ -217,6 +217,15 @@ TEST(PickleProtocol2Writer, RoundTripKeepsKindsAndSharing) {
   EXPECT_EQ(EncodeProtocol2(B("ab")), "\x80\x02U\x02" "ab."s);
 }
 
+// Each big integer takes eleven bytes of the stream: the reader's memory budget
+// must charge the few bytes of its decimal text, not the longest one allowed.
+TEST(PickleProtocol2Writer, ManyBigIntegersReadBack) {
+  ValueVector items;
+  for (int i = 0; i < 2000; ++i) items.push_back(Value::IntFromDecimal("1844674407370955" + std::to_string(1000 + i)));
+  const Value value = Value::List(std::move(items));
+  EXPECT_EQ(Decode(EncodeProtocol2(value)), value);
+}
+
 TEST(PickleProtocol2Writer, RefusesSelfContainingDeepAndBadText) {
   Value list = Value::List({});
   list.MutableItems().push_back(list);
