@@ -11,8 +11,8 @@
 # repeated runs go on from where the last one stopped; the committed seeds
 # (fuzz/corpus/) and the regression inputs (tests/data/fuzz/) are read too.
 # --merge then adds to fuzz/corpus/<target>/ only those inputs of the run
-# that reach coverage the committed corpus does not (libFuzzer's -merge=1),
-# which keeps the committed corpora small.
+# that reach code the committed corpus does not (libFuzzer's -merge=1 over
+# edges, without hit counts), which keeps the committed corpora small.
 # A finding becomes a regression input: copy it to tests/data/fuzz/<target>/,
 # where the ordinary test run replays it (fuzz_regression_test).
 set -euo pipefail
@@ -68,7 +68,7 @@ run_target() {
   rc=$?
   set -e
   elapsed=$(( $(date +%s) - start ))
-  first=$(grep -E '^#[0-9]+ +INITED' "$log" | head -1 || true)
+  first=$(grep -E '^#[0-9]+[[:space:]]+INITED' "$log" | head -1 || true)
   last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   [ -n "$runs" ] || runs=$(sed -n 's/^#\([0-9]*\).*/\1/p' <<<"$last")
@@ -110,7 +110,7 @@ done
 if [ $merge -eq 1 ]; then
   for target in "${targets[@]}"; do
     before=$(find "$root/fuzz/corpus/$target" -type f | wc -l)
-    nice "$binary" --target="$target" -merge=1 "$root/fuzz/corpus/$target" "$build/corpus/$target" \
+    nice "$binary" --target="$target" -merge=1 -use_counters=0 "$root/fuzz/corpus/$target" "$build/corpus/$target" \
       >"$build/logs/$target.merge.log" 2>&1 || { echo "merge of $target failed: $build/logs/$target.merge.log" >&2; status=1; }
     echo "merged $target: $before -> $(find "$root/fuzz/corpus/$target" -type f | wc -l) committed inputs"
   done

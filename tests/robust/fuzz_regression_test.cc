@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "entries.h"
 #include "support/host_files.h"
 
@@ -61,6 +63,51 @@ TEST(FuzzRegression, InputsThatOnceBrokeSomethingPass) {
     if (!e.is_directory()) continue;
     EXPECT_TRUE(FindTarget(e.path().filename().string())) << "no fuzz target for " << e.path();
   }
+}
+
+// A dictionary line libFuzzer accepts: blank, a comment, or an optional
+// name, "=" and a quoted text whose only escapes are \\, \" and \xAB. It
+// refuses the whole file at the first other line, and the target then does
+// not run at all.
+bool IsDictionaryLine(const std::string& line) {
+  const size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos || line[start] == '#') return true;
+  const size_t open = line.find('"', start);
+  if (open == std::string::npos || line.back() != '"' || open + 1 >= line.size()) return false;
+  if (open != start) {
+    const std::string name = line.substr(start, open - start);
+    if (name.back() != '=') return false;
+  }
+  for (size_t i = open + 1; i + 1 < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"') return false;
+    if (c != '\\') continue;
+    const char next = i + 2 < line.size() ? line[i + 1] : '\0';
+    if (next == '\\' || next == '"') {
+      ++i;
+    } else if (next == 'x' && i + 3 < line.size() - 1 && std::isxdigit(static_cast<unsigned char>(line[i + 2])) &&
+               std::isxdigit(static_cast<unsigned char>(line[i + 3]))) {
+      i += 3;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST(FuzzRegression, EveryTargetHasADictionaryLibFuzzerAccepts) {
+  const fs::path dictionaries = kCorpora.parent_path() / "dict";
+  for (const Target& target : Targets()) {
+    const fs::path file = dictionaries / (std::string(target.name) + ".dict");
+    ASSERT_TRUE(fs::is_regular_file(file)) << "no dictionary " << file;
+    int number = 0;
+    for (const std::string& line : Split(testing::ReadHostFile(file), '\n')) {
+      ++number;
+      EXPECT_TRUE(IsDictionaryLine(line)) << file.string() << ":" << number << ": " << line;
+    }
+  }
+  EXPECT_TRUE(IsDictionaryLine(R"(tab="\x09")"));
+  EXPECT_FALSE(IsDictionaryLine(R"("\n")"));
 }
 
 }  // namespace
