@@ -574,7 +574,7 @@ void FontButton(std::string_view input) {
   }
   const ValueVector& spec = look.spec.Items();
   if (spec.empty() || !spec[0].IsString() || look.settings.font.family != spec[0].AsString())
-    Broken("a font button's family is not its spec's first item: " + Show(input));
+    Broken("a font button's family is not its font spec's first item: " + Show(input));
   // The literal the button would write back for this look reads as the same look.
   const Value parsed = prefs::ParseFontLiteral(input);
   const std::string text = prefs::FontLiteralText(parsed);

@@ -113,8 +113,8 @@ void RegistryKeys(std::string_view input);
 void PrefsSave(std::string_view input);
 
 // A font button's reading of its variable's text: the settings name the
-// spec's family, and the literal printed from the text reads as the same
-// spec and settings.
+// font spec's family, and the literal printed from the text reads as the
+// same font spec and settings.
 void FontButton(std::string_view input);
 
 // Every target, in a fixed order.

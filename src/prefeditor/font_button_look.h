@@ -15,7 +15,7 @@ namespace velmora::prefeditor {
 
 struct FontButtonLook {
   Value spec;                     // (family, size, style words...)
-  TagAttributeSettings settings;  // family, size and styles from the spec; the rest from the tag options
+  TagAttributeSettings settings;  // family, size and styles from the font spec; the rest from the tag options
 };
 
 // Throws prefs::ValueError when `text` is no font literal, or one whose font
