@@ -201,9 +201,12 @@ start_windows() {
   read -r number <"$fifo"
   rm -f "$fifo"
   export DISPLAY=:$number
-  # Windows are placed where twm likes, without waiting for a click; its
-  # fonts are the one Xvfb has built in.
-  printf 'RandomPlacement\nNoGrabServer\n' >"$build_dir/twmrc"
+  # Each window stays where the program put it, as on Windows: Wine marks
+  # every window's place as the program's own (PPosition), which twm by
+  # default ignores, placing the window itself 30 px below and right of the
+  # one before. No window waits for a click to be placed; twm's fonts are
+  # the one Xvfb has built in.
+  printf 'UsePPosition "on"\nRandomPlacement\nNoGrabServer\n' >"$build_dir/twmrc"
   printf '%s "fixed"\n' TitleFont ResizeFont MenuFont IconFont IconManagerFont >>"$build_dir/twmrc"
   twm -f "$build_dir/twmrc" >/dev/null 2>&1 &
   twm_pid=$!

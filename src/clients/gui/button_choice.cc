@@ -17,6 +17,7 @@ constexpr int kColumnBottomMargin = 6;  // pixels under the last one
 std::optional<size_t> ChooseButton(const ButtonChoice& choice) {
   tk::Interp& tcl = tk::Interp::Get();
   const std::string root = choice.root;
+  const bool windows = tcl.Call({"tk", "windowingsystem"}) == "win32";
   tk::MessageDialog dialog(
       {.dialog = {.title = choice.title,
                   .buttons = choice.buttons,
@@ -31,8 +32,13 @@ std::optional<size_t> ChooseButton(const ButtonChoice& choice) {
     // A column packed closely: the twenty buttons of a full catalogue
     // stay on a 768-pixel screen.
     if (choice.orientation == tk::Orientation::kVertical) {
-      tcl.Call({button, "configure", "-pady", kColumnButtonPady});
-      tcl.Call({"grid", "configure", button, "-pady", kColumnButtonPady});
+      tcl.Call({button, "configure", "-pady", windows ? 0 : kColumnButtonPady});
+      tcl.Call({"grid", "configure", button, "-pady", windows ? 0 : kColumnButtonPady});
+      // Tk's Windows button adds the system's own padding (a third of the
+      // font's line height) and a ring that only marks a default button,
+      // which no button of the column is; without the ring and the spacing
+      // a column is as high as on X11.
+      if (windows) tcl.Call({button, "configure", "-highlightthickness", 0});
     }
   }
   if (choice.orientation == tk::Orientation::kVertical)
