@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -484,7 +485,8 @@ TEST_F(PrefsNoteInNotebookTest, ResetToStoredRebuildsThePageFromItsFile) {
     ASSERT_NE(before, "");
     Retype(NameEntry(), "not wanted");
     const int raises = raises_[name];
-    const size_t notices = Notices().size();
+    // Notices already up may time out meanwhile; none may be added.
+    const std::vector<std::string> notices = Notices();
     ClickButton(top_, "Reset to stored");
     tcl().Update();
     EXPECT_EQ(nb_->Current(), name);
@@ -492,7 +494,8 @@ TEST_F(PrefsNoteInNotebookTest, ResetToStoredRebuildsThePageFromItsFile) {
     EXPECT_EQ(raises_[name], raises + 1);
     EXPECT_EQ(tcl().Call({NameEntry(), "get"}), "jdoe");
     EXPECT_EQ(DiskFile(name), before);
-    EXPECT_EQ(Notices().size(), notices);  // nothing was saved on the way
+    for (const std::string& notice : Notices())  // nothing was saved on the way
+      EXPECT_NE(std::find(notices.begin(), notices.end(), notice), notices.end()) << notice;
     EXPECT_FALSE(ddict_.Cancel.has_value());
     page_.reset();
     store_.reset();
