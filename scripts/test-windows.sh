@@ -41,7 +41,7 @@ install_packages() {
     cmake make pkg-config dpkg-dev ca-certificates
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
     libgtest-dev nlohmann-json3-dev
-    xvfb xauth twm x11-apps imagemagick xdotool
+    xvfb xauth twm imagemagick xdotool
   ) missing=() p
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -272,10 +272,10 @@ check_lastset() {
   wine "$bin/velmora-lastset.exe" >"$build_dir/velmora-lastset.log" 2>&1 &
   local program=$! chooser grid
   chooser=$(wait_window '^Select client$') || { echo "test-windows.sh: the chooser did not appear" >&2; return 1; }
-  xwd -root -silent | convert xwd:- "$shots/chooser.png"
+  screenshot "$shots/chooser.png"
   xdotool mousemove --window "$chooser" 60 10 click --repeat 2 --delay 80 1
   grid=$(wait_window 'lastset\.14ab$') || { echo "test-windows.sh: the grid did not appear" >&2; return 1; }
-  xwd -root -silent | convert xwd:- "$shots/grid.png"
+  screenshot "$shots/grid.png"
   focus_window "$grid"
   xdotool key ctrl+slash type 9.5
   xdotool key shift+Tab shift+Tab space
@@ -294,6 +294,38 @@ check_lastset() {
     return 1
   }
   echo "      lastset.14ab rewritten: $(grep threshold "$lastset" | tr -d '\r')"
+}
+
+# The preference editor on the demo installation: its window appears (a
+# screenshot of it is kept) and closes with Alt+F4, Windows' close request,
+# which ends the editor with status -1 (255 as Wine passes it on).
+check_prefs() {
+  step "velmora-prefs.exe: shown, then closed"
+  local bin=$build_dir/bin shots=$build_dir/screenshots window status=0
+  mkdir -p "$shots"
+  wine "$bin/velmora-prefs.exe" >"$build_dir/velmora-prefs.log" 2>&1 &
+  local program=$!
+  window=$(wait_window '^Velmora preferences') || {
+    echo "test-windows.sh: the preference editor did not appear" >&2
+    kill "$program" 2>/dev/null || true
+    return 1
+  }
+  screenshot "$shots/prefs.png"
+  focus_window "$window"
+  xdotool key alt+F4
+  local waited=0
+  while kill -0 "$program" 2>/dev/null && [ $waited -lt 60 ]; do sleep 1; waited=$((waited + 1)); done
+  if kill -0 "$program" 2>/dev/null; then
+    echo "test-windows.sh: velmora-prefs.exe did not end when its window was closed" >&2
+    return 1
+  fi
+  wait "$program" || status=$?
+  if [ $status -ne 255 ]; then
+    echo "test-windows.sh: velmora-prefs.exe ended with status $status, not 255:" >&2
+    cat "$build_dir/velmora-prefs.log" >&2
+    return 1
+  fi
+  echo "      closed, exit status $status"
 }
 
 # The id of a visible window whose title matches, once it has stayed for a
@@ -316,6 +348,13 @@ wait_window() {
   return 1
 }
 
+# The whole screen as a PNG file. ImageMagick's import, not xwd: xwd -root
+# shows the grid window black under Wine although the screen holds it drawn
+# (the window's own image and import's image of the screen both show it).
+screenshot() {
+  import -window root "$1"
+}
+
 focus_window() {
   xdotool windowactivate "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null || true
   sleep 0.5
@@ -336,5 +375,6 @@ status=0
 check_programs || status=1
 run_tests || status=1
 check_lastset || status=1
+check_prefs || status=1
 step "done"
 exit $status
