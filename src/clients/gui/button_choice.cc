@@ -34,10 +34,10 @@ std::optional<size_t> ChooseButton(const ButtonChoice& choice) {
     if (choice.orientation == tk::Orientation::kVertical) {
       tcl.Call({button, "configure", "-pady", windows ? 0 : kColumnButtonPady});
       tcl.Call({"grid", "configure", button, "-pady", windows ? 0 : kColumnButtonPady});
-      // Tk's Windows button adds the system's own padding (a third of the
-      // font's line height) and a ring that only marks a default button,
-      // which no button of the column is; without the ring and the spacing
-      // a column is as high as on X11.
+      // Tk's Windows button is as high as a Windows push button, its text
+      // and three quarters of a line, and keeps a ring that only marks a
+      // default button, which no button of the column is; without the ring
+      // and the spacing the column is about as high as on X11.
       if (windows) tcl.Call({button, "configure", "-highlightthickness", 0});
     }
   }
