@@ -572,7 +572,7 @@ void FontButton(std::string_view input) {
   } catch (const prefs::ValueError&) {
     return;
   }
-  const ValueVector& spec = look.spec.Items();
+  const std::span<const Value> spec = look.spec.Items();
   if (spec.empty() || !spec[0].IsString() || look.settings.font.family != spec[0].AsString())
     Broken("a font button's family is not its font spec's first item: " + Show(input));
   // The literal the button would write back for this look reads as the same look.

@@ -75,7 +75,7 @@ ClientIndex IndexFromValue(const Value& value) {
     const std::string& code = TextOf(key, n, "key");
     if (!record.IsSequence() || record.Items().size() != 4)
       Refuse(n, "(" + DisplayText(code) + ") is not a record of four fields");
-    const ValueVector& fields = record.Items();
+    const std::span<const Value> fields = record.Items();
     ClientRecord r;
     r.id = TextOf(fields[0], n, "code name");
     r.full = TextOf(fields[1], n, "full name");

@@ -61,8 +61,9 @@ Value IndexTable::ToValue() const {
     ValueVector codes;
     codes.reserve(ClassCount(i));
     for (size_t k = 0; k < ClassCount(i); ++k) codes.push_back(Value::Bytes(std::string(ClassCode(i, k))));
-    Value record = Value::Tuple({Value::Bytes(std::string(Id(i))), Value::Bytes(std::string(Full(i))),
-                                 Value::Bytes(std::string(Guid(i))), Value::List(std::move(codes))});
+    Value fields[] = {Value::Bytes(std::string(Id(i))), Value::Bytes(std::string(Full(i))),
+                      Value::Bytes(std::string(Guid(i))), Value::List(std::move(codes))};
+    Value record = Value::TupleOf(std::size(fields), [&](size_t f) { return std::move(fields[f]); });
     data.AppendNew(Value::Bytes(std::string(Key(i))), std::move(record));
   }
   return dict;
@@ -102,7 +103,7 @@ IndexTable IndexTable::FromValue(const Value& index) {
     std::string_view code = NeedText(key, where, "key");
     if (!record.IsSequence() || record.Items().size() != 4)
       NotAnIndex(where, "record is not a sequence of four fields");
-    const ValueVector& f = record.Items();
+    const std::span<const Value> f = record.Items();
     if (!f[3].IsSequence()) NotAnIndex(where, "protocol classes are not a sequence");
     std::vector<std::string_view> classes;
     for (const Value& c : f[3].Items()) classes.push_back(NeedText(c, where, "protocol class"));

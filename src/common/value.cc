@@ -88,9 +88,11 @@ Value Value::Text(std::string utf8) {
 }
 
 Value Value::Tuple(ValueVector items) {
-  Value v;
-  v.data_.emplace<TupleTag>(TupleTag{std::make_shared<ValueVector>(std::move(items))});
-  return v;
+  return TupleOf(items.size(), [&](size_t i) { return std::move(items[i]); });
+}
+
+Value Value::Tuple(std::initializer_list<Value> items) {
+  return TupleOf(items.size(), [&](size_t i) { return items.begin()[i]; });
 }
 
 Value Value::List(ValueVector items) {
@@ -127,14 +129,18 @@ const std::string& Value::AsString() const {
   return std::get<BytesTag>(data_).s;
 }
 
-const ValueVector& Value::Items() const {
-  if (auto* t = std::get_if<TupleTag>(&data_)) return *t->items;
+std::span<const Value> Value::Items() const {
+  if (auto* t = std::get_if<TupleTag>(&data_)) return {t->items.get(), t->size};
   return *std::get<ListTag>(data_).items;
 }
 
-ValueVector& Value::MutableItems() {
-  if (auto* t = std::get_if<TupleTag>(&data_)) return *t->items;
-  return *std::get<ListTag>(data_).items;
+ValueVector& Value::MutableItems() { return *std::get<ListTag>(data_).items; }
+
+ValueVector Value::TakeItems() {
+  if (auto* t = std::get_if<TupleTag>(&data_))
+    return ValueVector(std::make_move_iterator(t->items.get()),
+                       std::make_move_iterator(t->items.get() + t->size));
+  return std::exchange(*std::get<ListTag>(data_).items, {});
 }
 
 const DictData& Value::Dict() const { return *std::get<std::shared_ptr<DictData>>(data_); }
@@ -188,7 +194,7 @@ bool Value::operator==(const Value& other) const {
     case Kind::kTuple:
     case Kind::kList: {
       if (ContainerId() == other.ContainerId()) return true;
-      return Items() == other.Items();
+      return std::ranges::equal(Items(), other.Items());
     }
     case Kind::kDict: {
       if (ContainerId() == other.ContainerId()) return true;
@@ -256,7 +262,7 @@ std::string Value::DebugString() const {
     case Kind::kList: {
       bool tuple = IsTuple();
       out = tuple ? "(" : "[";
-      const ValueVector& items = Items();
+      const std::span<const Value> items = Items();
       for (size_t i = 0; i < items.size(); ++i) {
         if (i) out += ", ";
         out += items[i].DebugString();

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -59,6 +60,11 @@ class Value {
   static Value Bytes(std::string bytes);
   static Value Text(std::string utf8);
   static Value Tuple(ValueVector items);
+  static Value Tuple(std::initializer_list<Value> items);
+  // A tuple of `n` items, item i being `make(i)`: one allocation, and no
+  // vector on the way (readers build every tuple this way).
+  template <typename Make>
+  static Value TupleOf(size_t n, Make&& make);
   static Value List(ValueVector items);
   static Value NewDict();
 
@@ -91,9 +97,13 @@ class Value {
   double AsFloat() const;
   // Bytes or Unicode (UTF-8) text.
   const std::string& AsString() const;
-  // Items of a tuple or list (shared; mutating a list changes every handle).
-  const ValueVector& Items() const;
-  ValueVector& MutableItems();  // list or tuple storage
+  // Items of a tuple or list. A list's are shared: changing a list changes
+  // every handle. A tuple's never change once it is built.
+  std::span<const Value> Items() const;
+  ValueVector& MutableItems();  // a list's storage
+  // Moves the items of a tuple or list out: a list is left empty, a tuple
+  // holding nulls (for taking apart what may contain itself).
+  ValueVector TakeItems();
   const DictData& Dict() const;
   DictData& MutableDict();
 
@@ -112,9 +122,12 @@ class Value {
   std::string DebugString() const;
 
  private:
-  using Seq = std::shared_ptr<ValueVector>;
-  struct TupleTag { Seq items; };
-  struct ListTag { Seq items; };
+  // A tuple's items sit in the block that holds their count of references.
+  struct TupleTag {
+    std::shared_ptr<Value[]> items;
+    size_t size = 0;
+  };
+  struct ListTag { std::shared_ptr<ValueVector> items; };
   struct BytesTag { std::string s; };
   struct TextTag { std::string s; };
   std::variant<std::monostate, bool, int64_t, BigInt, double, BytesTag, TextTag, TupleTag, ListTag,
@@ -159,5 +172,14 @@ class DictData {
   mutable HashIndex index_;
   mutable bool indexed_ = false;
 };
+
+template <typename Make>
+Value Value::TupleOf(size_t n, Make&& make) {
+  std::shared_ptr<Value[]> items = std::make_shared<Value[]>(n);
+  for (size_t i = 0; i < n; ++i) items[i] = make(i);
+  Value v;
+  v.data_.emplace<TupleTag>(TupleTag{std::move(items), n});
+  return v;
+}
 
 }  // namespace velmora

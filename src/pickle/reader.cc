@@ -97,10 +97,8 @@ void Dismantle(std::vector<Value> work) {
     work.pop_back();
     if (v.ContainerId() == nullptr) continue;  // scalar, or a handle already moved from
     if (v.IsSequence()) {
-      ValueVector& items = v.MutableItems();
-      for (Value& item : items)
+      for (Value& item : v.TakeItems())
         if (IsContainer(item)) work.push_back(std::move(item));
-      items.clear();
     } else if (v.IsDict()) {
       for (auto& [key, value] : v.MutableDict().TakeItems()) {
         if (IsContainer(key)) work.push_back(std::move(key));
@@ -258,20 +256,23 @@ class Reader {
     for (size_t i = from; i < stack_.size(); ++i) depth = std::max(depth, stack_[i].depth);
     return depth;
   }
-  // The items from stack position `from` to the top, moved into a vector.
+  // The items from stack position `from` to the top, moved into a vector
+  // (their places stay on the stack).
   ValueVector TakeItems(size_t from) {
     ValueVector items;
     items.reserve(stack_.size() - from);
     for (size_t i = from; i < stack_.size(); ++i) items.push_back(std::move(stack_[i].value));
-    stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(from), stack_.end());
     return items;
   }
   void BuildSequence(size_t from, bool tuple) {
     uint32_t depth = ItemsDepth(from) + 1;
     CheckDepth(depth);
     Charge(kContainerCost + (stack_.size() - from) * sizeof(Value));
-    ValueVector items = TakeItems(from);
-    Push(tuple ? Value::Tuple(std::move(items)) : Value::List(std::move(items)), depth);
+    Value sequence = tuple ? Value::TupleOf(stack_.size() - from,
+                                            [&](size_t i) { return std::move(stack_[from + i].value); })
+                           : Value::List(TakeItems(from));
+    stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(from), stack_.end());
+    Push(std::move(sequence), depth);
   }
   void AppendItems(size_t target, size_t from) {
     Item& list = stack_[target];
@@ -508,12 +509,12 @@ class Reader {
     Item callable = Pop();
     const void* id = callable.value.ContainerId();
     if (id != nullptr && id == encode_marker_.ContainerId()) {
-      const ValueVector* a = args.value.IsTuple() ? &args.value.Items() : nullptr;
-      if (a == nullptr || a->size() != 2 || !(*a)[0].IsText() || !(*a)[1].IsText() ||
-          (*a)[1].AsString() != "latin1")
+      const std::span<const Value> a =
+          args.value.IsTuple() ? args.value.Items() : std::span<const Value>();
+      if (a.size() != 2 || !a[0].IsText() || !a[1].IsText() || a[1].AsString() != "latin1")
         Fail("_codecs.encode is read only as encode(text, 'latin1')");
       std::string bytes;
-      if (!Utf8ToLatin1((*a)[0].AsString(), bytes))
+      if (!Utf8ToLatin1(a[0].AsString(), bytes))
         Fail("_codecs.encode text has characters above U+00FF");
       PushNew(Value::Bytes(std::move(bytes)));
     } else if (id != nullptr && id == bytes_marker_.ContainerId()) {

@@ -314,7 +314,7 @@ std::string EncodeIndex(const Value& index) {
     std::string_view code = NeedBytes(key, i, key, "key");
     if (!record.IsTuple() || record.Items().size() != 4)
       FailEntry(i, key, "record is not a tuple of four fields");
-    const ValueVector& f = record.Items();
+    const std::span<const Value> f = record.Items();
     std::string_view id = NeedBytes(f[0], i, key, "id");
     std::string_view full = NeedBytes(f[1], i, key, "full name");
     std::string_view guid = NeedBytes(f[2], i, key, "guid");

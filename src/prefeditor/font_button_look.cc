@@ -20,7 +20,7 @@ std::optional<std::string> TextOf(const Value& v) {
   return v.AsString();
 }
 
-TagAttributeSettings DialogSettings(const ValueVector& spec, const Value* tags) {
+TagAttributeSettings DialogSettings(std::span<const Value> spec, const Value* tags) {
   TagAttributeSettings s;
   if (tags != nullptr)
     for (const auto& [key, value] : tags->Dict().items()) {
@@ -48,7 +48,7 @@ TagAttributeSettings DialogSettings(const ValueVector& spec, const Value* tags) 
 
 FontButtonLook FontButtonLookOf(std::string_view text) {
   Value parsed = prefs::ParseFontLiteral(text);
-  FontButtonLook look{.spec = parsed};
+  FontButtonLook look{.spec = parsed, .settings = {}};
   const Value* tags = nullptr;
   if (parsed.IsSequence() && parsed.Items().size() == 2 && parsed.Items()[1].IsDict()) {
     look.spec = parsed.Items()[0];

@@ -175,7 +175,7 @@ Value FontChooserDialog::value() { return fontSpec(); }
 
 std::string TkFontDescription(const Value& font_spec) {
   if (!font_spec.IsSequence() || font_spec.Items().empty() || !font_spec.Items()[0].IsString()) return "";
-  const ValueVector& items = font_spec.Items();
+  const std::span<const Value> items = font_spec.Items();
   int size = 0;  // Tk's default size
   std::vector<std::string> styles;
   for (size_t i = 1; i < items.size(); ++i) {

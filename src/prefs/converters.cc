@@ -161,7 +161,7 @@ std::string TextFromStorage(std::string_view stored) {
 Value EnumOf(const std::string& name, const Value& value, const Value& entries, bool allow) {
   if (!entries.IsSequence() || entries.Items().empty())
     throw ValueError("No enumerations defined for " + name);
-  const ValueVector& items = entries.Items();
+  const std::span<const Value> items = entries.Items();
   for (const Value& entry : items)
     if (SameValue(value, entry)) return value;
   Value index;

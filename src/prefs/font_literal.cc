@@ -247,7 +247,7 @@ void Append(std::string& out, const Value& v, int depth) {
     case Value::Kind::kTuple:
     case Value::Kind::kList: {
       const bool tuple = v.IsTuple();
-      const ValueVector& items = v.Items();
+      const std::span<const Value> items = v.Items();
       out += tuple ? '(' : '[';
       for (size_t i = 0; i < items.size(); ++i) {
         if (i) out += ", ";

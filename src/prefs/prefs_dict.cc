@@ -104,7 +104,7 @@ void ApplyLimitations(PageDescription& page, const Value& limitations) {
     for (const Value& name : names.Items()) {
       const Value* entry = FindByName(page.allowed_values, name.AsString());
       if (entry == nullptr) continue;
-      const ValueVector& f = entry->Items();
+      const std::span<const Value> f = entry->Items();
       SetByName(page.allowed_values, name.AsString(), Value::Tuple({f[0], f[1], f[2], Value::Int(1)}));
     }
   }
@@ -119,7 +119,7 @@ void AppendExtras(PageDescription& page) {
   for (const auto& [name, extra] : extras) {
     const Value* entries = FindByName(page.enumerations, name.AsString());
     if (entries == nullptr) continue;
-    ValueVector joined = entries->Items();
+    ValueVector joined(entries->Items().begin(), entries->Items().end());
     joined.insert(joined.end(), extra.Items().begin(), extra.Items().end());
     SetByName(page.enumerations, name.AsString(),
               entries->IsTuple() ? Value::Tuple(std::move(joined)) : Value::List(std::move(joined)));

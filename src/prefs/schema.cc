@@ -134,7 +134,7 @@ PageDescription SplitPageDescription(const Value& key, const Value& description,
   if (!description.IsTuple())
     check.Fail(std::string("the description is ") + KindName(description) +
                ", not a tuple of 5, 6 or 7 fields");
-  const ValueVector& fields = description.Items();
+  const std::span<const Value> fields = description.Items();
   if (fields.size() < 5 || fields.size() > 7)
     check.Fail("the description has " + std::to_string(fields.size()) +
                " fields; a page description has 5, 6 or 7");

@@ -52,17 +52,17 @@ TEST(PickleReader, CPythonFixturesOfEveryProtocolDecodeToTheSameValue) {
     for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].first, want.Dict().items()[i].first);
     EXPECT_TRUE(got.DictGet(B("bytes"))->IsBytes());
     EXPECT_TRUE(got.DictGet(Value::Text("text"))->IsText());
-    const ValueVector& flags = got.DictGet(B("flags"))->Items();
+    const std::span<const Value> flags = got.DictGet(B("flags"))->Items();
     EXPECT_TRUE(flags[0].IsBool() && flags[1].IsBool() && flags[2].IsNull());
-    const ValueVector& ints = got.DictGet(B("ints"))->Items();
+    const std::span<const Value> ints = got.DictGet(B("ints"))->Items();
     EXPECT_TRUE(ints[1].IsInt() && !ints[1].IsBool());
     EXPECT_TRUE(ints[14].IsBigInt());
     EXPECT_EQ(ints[15].IntDecimal(), "-1180591620717411303424");
     EXPECT_TRUE(std::signbit(got.DictGet(B("floats"))->Items()[1].AsFloat()));
     // The memo's shared list is one object, not two copies.
-    const ValueVector& shared = got.DictGet(B("shared"))->Items();
+    const std::span<const Value> shared = got.DictGet(B("shared"))->Items();
     EXPECT_EQ(shared[0].ContainerId(), shared[1].ContainerId());
-    const ValueVector& repeat = got.DictGet(B("repeat"))->Items();
+    const std::span<const Value> repeat = got.DictGet(B("repeat"))->Items();
     EXPECT_TRUE(repeat[1].IsBytes());
     EXPECT_TRUE(repeat[3].IsText());
   }

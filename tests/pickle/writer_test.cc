@@ -203,7 +203,7 @@ TEST(PickleProtocol2Writer, RoundTripKeepsKindsAndSharing) {
   ASSERT_EQ(bytes.substr(0, 2), "\x80\x02");
   Value back = Decode(bytes);
   EXPECT_EQ(back, value) << back.DebugString().substr(0, 400);
-  const ValueVector& shared = back.DictGet(B("shared"))->Items();
+  const std::span<const Value> shared = back.DictGet(B("shared"))->Items();
   EXPECT_EQ(shared[0].ContainerId(), shared[1].ContainerId());
   EXPECT_TRUE(back.DictGet(B("bytes"))->IsBytes());
   EXPECT_TRUE(back.DictGet(Value::Text("text"))->IsText());

@@ -491,7 +491,9 @@ TEST_F(GridEditorTest, TheLineUnderTheGridSaysWhatARefusingCellNeeds) {
       EXPECT_EQ(editor.HintText(), c.line);
       EXPECT_EQ(tcl().Call({"winfo", "ismapped", editor.HintLabel()}), "1");
       // A partial text stands at the left, clear of the cursor at its end.
-      if (!c.typed.empty()) EXPECT_EQ(tcl().Call({cell.path(), "cget", "-justify"}), "left");
+      if (!c.typed.empty()) {
+        EXPECT_EQ(tcl().Call({cell.path(), "cget", "-justify"}), "left");
+      }
       EXPECT_EQ(tcl().Call({editor.Cell(0, 0).path(), "cget", "-justify"}), "right");
       if (c.row == 2) tk::testing::SaveScreenshot(dialog, "grid-refused-ok-line");
       // The line goes with the ring once the cell changes.
