@@ -18,7 +18,7 @@ std::string ShortestFloat(double d) {
   return text;
 }
 
-std::string Latin1ToUtf8(const std::string& bytes) {
+std::string Latin1ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (unsigned char c : bytes) {

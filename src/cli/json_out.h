@@ -20,7 +20,7 @@ using OrderedJson = nlohmann::ordered_json;
 // Shortest text that reads back to the same double: 0.1, 2.0, 1e+300, inf, nan.
 std::string ShortestFloat(double d);
 // Bytes as a string of code points U+0000-U+00FF (UTF-8 encoded).
-std::string Latin1ToUtf8(const std::string& bytes);
+std::string Latin1ToUtf8(std::string_view bytes);
 // The inverse; throws std::invalid_argument on a code point above U+00FF.
 std::string Utf8ToLatin1(const std::string& utf8);
 

@@ -32,10 +32,10 @@ int RunEnv(const Args& args) {
                              " is missing or cannot be decoded (" + why + ")");
   OrderedJson out = OrderedJson::object();
   for (const auto& [key, value] : edict.Dict().items()) {
-    const std::string& name = key.AsString();
+    const std::string name(key.AsString());
     if (name == "SETTINGS") out[name] = ValueToJson(value);
     else if (name == "FIXFONT") out[name] = prefs::FontLiteralText(value);
-    else out[name] = value.IsBytes() ? Latin1ToUtf8(value.AsString()) : value.AsString();
+    else out[name] = value.IsBytes() ? Latin1ToUtf8(value.AsString()) : std::string(value.AsString());
   }
   PrintJson(out);
   return 0;

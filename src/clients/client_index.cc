@@ -59,7 +59,7 @@ namespace {
   throw Error("Not a client index: entry " + std::to_string(entry + 1) + " " + problem);
 }
 
-const std::string& TextOf(const Value& v, size_t entry, const char* what) {
+std::string_view TextOf(const Value& v, size_t entry, const char* what) {
   if (!v.IsString()) Refuse(entry, std::string("has a ") + what + " that is not a text");
   return v.AsString();
 }
@@ -72,7 +72,7 @@ ClientIndex IndexFromValue(const Value& value) {
   const auto& items = value.Dict().items();
   for (size_t n = 0; n < items.size(); ++n) {
     const auto& [key, record] = items[n];
-    const std::string& code = TextOf(key, n, "key");
+    const std::string code(TextOf(key, n, "key"));
     if (!record.IsSequence() || record.Items().size() != 4)
       Refuse(n, "(" + DisplayText(code) + ") is not a record of four fields");
     const std::span<const Value> fields = record.Items();
@@ -81,7 +81,7 @@ ClientIndex IndexFromValue(const Value& value) {
     r.full = TextOf(fields[1], n, "full name");
     r.guid = TextOf(fields[2], n, "GUID");
     if (!fields[3].IsSequence()) Refuse(n, "(" + DisplayText(code) + ") has no list of classes");
-    for (const Value& cls : fields[3].Items()) r.plist.push_back(TextOf(cls, n, "class code"));
+    for (const Value& cls : fields[3].Items()) r.plist.emplace_back(TextOf(cls, n, "class code"));
     index.Set(code, std::move(r));
   }
   return index;

@@ -48,7 +48,7 @@ std::string SettingsMode(const Edict& edict, std::string_view name) {
   if (settings == nullptr || !settings->IsDict()) return std::string(kDefaultMode);
   const Value* mode = Setting(*settings, name);
   if (mode == nullptr || !mode->IsString()) return std::string(kDefaultMode);
-  return mode->AsString();
+  return std::string(mode->AsString());
 }
 
 std::string HIPAAstring(std::string_view full, std::string_view guid,

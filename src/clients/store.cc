@@ -84,7 +84,7 @@ std::optional<std::string> EdictText(const Edict& edict, std::string_view key) {
   const Value* v = edict.DictGet(Value::Text(std::string(key)));
   if (v == nullptr) v = edict.DictGet(Value::Bytes(std::string(key)));
   if (v == nullptr || !v->IsString()) return std::nullopt;
-  return v->AsString();
+  return std::string(v->AsString());
 }
 
 std::string DataPath(const Edict& edict) {

@@ -18,7 +18,7 @@ bool FitsInt64(std::string_view digits, bool negative) {
   return digits <= limit;
 }
 
-void AppendQuoted(std::string& out, const std::string& s, char quote) {
+void AppendQuoted(std::string& out, std::string_view s, char quote) {
   out += quote;
   for (unsigned char c : s) {
     if (c == '\\' || c == static_cast<unsigned char>(quote)) {
@@ -65,7 +65,7 @@ Value Value::IntFromDecimal(std::string_view text) {
     return Int(negative ? acc : -acc);
   }
   Value v;
-  v.data_ = BigInt{(negative ? "-" : "") + std::string(digits)};
+  v.data_ = BigInt{SharedText((negative ? "-" : "") + std::string(digits))};
   return v;
 }
 
@@ -75,15 +75,15 @@ Value Value::Float(double d) {
   return v;
 }
 
-Value Value::Bytes(std::string bytes) {
+Value Value::Bytes(std::string_view bytes) {
   Value v;
-  v.data_.emplace<BytesTag>(BytesTag{std::move(bytes)});
+  v.data_.emplace<BytesTag>(BytesTag{SharedText(bytes)});
   return v;
 }
 
-Value Value::Text(std::string utf8) {
+Value Value::Text(std::string_view utf8) {
   Value v;
-  v.data_.emplace<TextTag>(TextTag{std::move(utf8)});
+  v.data_.emplace<TextTag>(TextTag{SharedText(utf8)});
   return v;
 }
 
@@ -118,15 +118,15 @@ int64_t Value::AsInt() const {
 bool Value::IsBigInt() const { return std::holds_alternative<BigInt>(data_); }
 
 std::string Value::IntDecimal() const {
-  if (auto* big = std::get_if<BigInt>(&data_)) return big->decimal;
+  if (auto* big = std::get_if<BigInt>(&data_)) return std::string(big->decimal.view());
   return std::to_string(AsInt());
 }
 
 double Value::AsFloat() const { return std::get<double>(data_); }
 
-const std::string& Value::AsString() const {
-  if (auto* t = std::get_if<TextTag>(&data_)) return t->s;
-  return std::get<BytesTag>(data_).s;
+std::string_view Value::AsString() const {
+  if (auto* t = std::get_if<TextTag>(&data_)) return t->s.view();
+  return std::get<BytesTag>(data_).s.view();
 }
 
 std::span<const Value> Value::Items() const {

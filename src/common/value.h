@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/hash_index.h"
+#include "common/shared_text.h"
 
 namespace velmora {
 
@@ -33,7 +34,7 @@ using ValueVector = std::vector<Value>;
 // An integer too large for 64 bits: its canonical decimal text ("-" then
 // digits, no leading zeros).
 struct BigInt {
-  std::string decimal;
+  SharedText decimal;
   bool operator==(const BigInt&) const = default;
 };
 
@@ -57,8 +58,8 @@ class Value {
   // int64 when it fits. Throws std::invalid_argument on anything else.
   static Value IntFromDecimal(std::string_view text);
   static Value Float(double d);
-  static Value Bytes(std::string bytes);
-  static Value Text(std::string utf8);
+  static Value Bytes(std::string_view bytes);
+  static Value Text(std::string_view utf8);
   static Value Tuple(ValueVector items);
   static Value Tuple(std::initializer_list<Value> items);
   // A tuple of `n` items, item i being `make(i)`: one allocation, and no
@@ -95,8 +96,9 @@ class Value {
   // Decimal text of any integer (or boolean as 0/1).
   std::string IntDecimal() const;
   double AsFloat() const;
-  // Bytes or Unicode (UTF-8) text.
-  const std::string& AsString() const;
+  // Bytes or Unicode (UTF-8) text; valid while this value or a copy of it
+  // lives (copies share the bytes).
+  std::string_view AsString() const;
   // Items of a tuple or list. A list's are shared: changing a list changes
   // every handle. A tuple's never change once it is built.
   std::span<const Value> Items() const;
@@ -128,8 +130,8 @@ class Value {
     size_t size = 0;
   };
   struct ListTag { std::shared_ptr<ValueVector> items; };
-  struct BytesTag { std::string s; };
-  struct TextTag { std::string s; };
+  struct BytesTag { SharedText s; };
+  struct TextTag { SharedText s; };
   std::variant<std::monostate, bool, int64_t, BigInt, double, BytesTag, TextTag, TupleTag, ListTag,
                std::shared_ptr<DictData>>
       data_;

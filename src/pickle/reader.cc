@@ -55,11 +55,11 @@ constexpr uint32_t kAbsent = UINT32_MAX;
 constexpr size_t kContainerCost = 64;  // shared block, vector header, allocator overhead
 constexpr size_t kDictCost = 160;      // DictData with its (empty) hash index
 constexpr size_t kIndexNodeCost = sizeof(Value) + 32;  // a dict's hash index entry
-constexpr size_t kSmallString = 15;    // held inline by std::string
 constexpr size_t kMaxKeyValues = 256;  // values in one tuple key, nested ones included
 
-// A text of n bytes: its heap block, when it does not fit in the string.
-size_t TextCost(size_t n) { return n > kSmallString ? n + 17 : 0; }
+// A new text of n bytes: its block, when it is too long to be held in place
+// (copies share it).
+size_t TextCost(size_t n) { return n > SharedText::kInlineSize ? n + 32 : 0; }
 
 size_t PayloadCost(const Value& v) {
   // A big integer holds its decimal text (at most kMaxIntDigits long): charged
@@ -122,7 +122,8 @@ class Reader {
       // Room for what a small stream needs, so that the stack and the memo
       // do not grow step by step (each step moves every value held).
       Reserve(stack_, 64);
-      Reserve(objects_, std::min<size_t>(size_ / 128, 256));
+      Reserve(objects_, std::min<size_t>(size_ / 32, 1024));
+      Reserve(memo_, std::min<size_t>(size_ / 32, 1024));
       return Loop();
     } catch (...) {
       std::vector<Value> work;
@@ -334,45 +335,32 @@ class Reader {
 
   // ---- memo ----
 
-  // A memo slot names a text by its place in the input (most memoised
-  // objects are texts, and this saves copying them) or an object of objects_.
-  enum SlotKind : uint32_t { kEmpty, kInputBytes, kInputText, kObject };
-  struct MemoSlot {
-    uint32_t kind = kEmpty;
-    uint32_t length = 0;  // of an input text
-    size_t where = 0;     // input offset, or index into objects_
-  };
-
+  // A memo slot names an object of objects_ (kAbsent when empty). Texts are
+  // shared by their copies, so memoising and fetching one copies no bytes.
   void Put(uint64_t index) {
     NeedItems(1);
     if (index >= memo_.size()) {
-      if (index >= (budget_ - used_) / sizeof(MemoSlot)) FailOverBudgetMemo(index);
+      if (index >= (budget_ - used_) / sizeof(uint32_t)) FailOverBudgetMemo(index);
       Reserve(memo_, index + 1 - memo_.size());
-      memo_.resize(index + 1);
-    }
-    MemoSlot& slot = memo_[index];
-    if (last_text_end_ == op_offset_) {
-      // The top is the text that the previous opcode read from the input.
-      slot = last_text_;
-      return;
+      if (index == memo_.size()) {
+        memo_.push_back(kAbsent);  // the usual case: the next index
+      } else {
+        memo_.resize(index + 1, kAbsent);
+      }
     }
     if (objects_.size() == objects_.capacity()) Reserve(objects_, 1);
-    const Item& top = stack_.back();
-    Charge(PayloadCost(top.value));
-    objects_.push_back(top);
-    slot = MemoSlot{kObject, 0, objects_.size() - 1};
+    if (objects_.size() >= kAbsent) FailOverBudgetMemo(index);
+    objects_.push_back(stack_.back());
+    memo_[index] = static_cast<uint32_t>(objects_.size() - 1);
   }
   [[noreturn]] void FailOverBudgetMemo(uint64_t index) const {
     Fail("memo index " + std::to_string(index) + " needs more memory than " +
          std::to_string(kMemoryFactor) + " times the input size allows");
   }
   void Get(uint64_t index) {
-    if (index >= memo_.size() || memo_[index].kind == kEmpty)
+    if (index >= memo_.size() || memo_[index] == kAbsent)
       Fail("memo has no entry " + std::to_string(index));
-    const MemoSlot& slot = memo_[index];
-    if (slot.kind == kObject) return PushCopy(objects_[slot.where]);
-    std::string text(reinterpret_cast<const char*>(in_ + slot.where), slot.length);
-    PushNew(slot.kind == kInputBytes ? Value::Bytes(std::move(text)) : Value::Text(std::move(text)));
+    PushCopy(objects_[memo_[index]]);
   }
   // Pushes another handle to `item`'s object (GET, DUP). A list or dict held
   // twice may later be changed through one handle, so the nesting and self-
@@ -387,7 +375,6 @@ class Reader {
       if (copied_.empty() || copied_.back().ContainerId() != item.value.ContainerId())
         copied_.push_back(item.value);
     }
-    Charge(PayloadCost(item.value));
     Push(Value(item.value), item.depth);
   }
   uint64_t LineIndex() {
@@ -404,22 +391,13 @@ class Reader {
 
   void PushBytes(const unsigned char* p, size_t n) {
     Charge(TextCost(n));
-    Push(Value::Bytes(std::string(reinterpret_cast<const char*>(p), n)), 0);
-    NoteInputText(kInputBytes, p, n);
+    Push(Value::Bytes(std::string_view(reinterpret_cast<const char*>(p), n)), 0);
   }
   void PushUtf8(const unsigned char* p, size_t n) {
     std::string_view s(reinterpret_cast<const char*>(p), n);
     if (!IsValidUtf8(s)) Fail("text is not valid UTF-8");
     Charge(TextCost(n));
-    Push(Value::Text(std::string(s)), 0);
-    NoteInputText(kInputText, p, n);
-  }
-  // Remembers where the text just pushed lies in the input, for a PUT that
-  // follows at once.
-  void NoteInputText(SlotKind kind, const unsigned char* p, size_t n) {
-    if (n > UINT32_MAX) return;
-    last_text_ = MemoSlot{kind, static_cast<uint32_t>(n), static_cast<size_t>(p - in_)};
-    last_text_end_ = pos_;
+    Push(Value::Text(s), 0);
   }
   void PushIntText(std::string_view digits_text, bool long_form) {
     std::string_view t = digits_text;
@@ -738,11 +716,9 @@ class Reader {
   unsigned char op_ = 0;
   std::vector<Item> stack_;
   std::vector<size_t> marks_;
-  std::vector<MemoSlot> memo_;
-  std::vector<Item> objects_;  // memoised objects other than input texts
+  std::vector<uint32_t> memo_;  // index into objects_, or kAbsent
+  std::vector<Item> objects_;  // memoised objects
   std::vector<Value> copied_;  // lists and dicts fetched again (GET, DUP)
-  MemoSlot last_text_;
-  size_t last_text_end_ = SIZE_MAX;  // input offset just after that text's opcode
   Value result_;
   bool shared_ = false;      // a list or dict was fetched again (GET, DUP)
   bool saw_global_ = false;  // one of the markers below was pushed

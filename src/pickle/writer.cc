@@ -287,7 +287,7 @@ class Protocol2Writer {
     out_.Op(kBinFloat);
     for (int shift = 56; shift >= 0; shift -= 8) out_.U8(static_cast<uint32_t>(bits >> shift));
   }
-  void Text(const std::string& utf8) {
+  void Text(std::string_view utf8) {
     if (!IsValidUtf8(utf8)) throw EncodeError("Unicode text is not valid UTF-8");
     if (utf8.size() > UINT32_MAX) throw EncodeError("Unicode text is too long");
     out_.Op(kBinUnicode);

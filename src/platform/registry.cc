@@ -63,7 +63,7 @@ std::optional<std::string> DataOf(const Value& value, std::uint32_t type) {
     case ValueString:
     case ValueExpandString: {
       if (!value.IsString() || value.AsString().find('\0') != std::string::npos) return std::nullopt;
-      return value.AsString() + '\0';
+      return std::string(value.AsString()) + '\0';
     }
     case ValueArrayStrings: {
       if (!value.IsSequence()) return std::nullopt;
@@ -89,7 +89,7 @@ std::optional<std::string> DataOf(const Value& value, std::uint32_t type) {
     default:
       if (value.IsNull()) return std::string();
       if (!value.IsString()) return std::nullopt;
-      return value.AsString();
+      return std::string(value.AsString());
   }
 }
 
@@ -136,13 +136,13 @@ std::string RegistryStatusText(long error_code) {
 }
 
 std::optional<std::string> keyNameMake(const Value& nameParts) {
-  if (nameParts.IsString()) return nameParts.AsString();
+  if (nameParts.IsString()) return std::string(nameParts.AsString());
   if (!nameParts.IsSequence()) return std::nullopt;
   std::vector<std::string> parts;
   parts.reserve(nameParts.Items().size());
   for (const Value& part : nameParts.Items()) {
     if (!part.IsString()) return std::nullopt;
-    parts.push_back(part.AsString());
+    parts.emplace_back(part.AsString());
   }
   return keyNameMake(parts);
 }

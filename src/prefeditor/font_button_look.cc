@@ -17,7 +17,7 @@ std::optional<int64_t> SmallInt(const Value& v) {
 
 std::optional<std::string> TextOf(const Value& v) {
   if (!v.IsString()) return std::nullopt;
-  return v.AsString();
+  return std::string(v.AsString());
 }
 
 TagAttributeSettings DialogSettings(std::span<const Value> spec, const Value* tags) {
@@ -25,7 +25,7 @@ TagAttributeSettings DialogSettings(std::span<const Value> spec, const Value* ta
   if (tags != nullptr)
     for (const auto& [key, value] : tags->Dict().items()) {
       if (!key.IsString()) continue;
-      const std::string& name = key.AsString();
+      const std::string_view name = key.AsString();
       if (name == "background") s.background = TextOf(value);
       else if (name == "foreground") s.foreground = TextOf(value);
       else if (name == "relief") s.relief = TextOf(value);

@@ -96,7 +96,7 @@ void BuildEnum(const RowSetup& setup, PrefsNote::Row& row) {
       "_OMset",
       [page](const Command::Args& args, const Command::Keywords&) {
         if (auto alive = page.lock(); alive && *alive)
-          (*alive)->_OMset(args.at(0).AsString(), args.at(1).AsString());
+          (*alive)->_OMset(std::string(args.at(0).AsString()), std::string(args.at(1).AsString()));
       },
       Command::Args{Value::Text(row.name)});
   std::shared_ptr<Command> om_set = row.om_set;

@@ -83,7 +83,7 @@ std::string TextForm(const Value& value) {
     case Value::Kind::kInt: return value.IntDecimal();
     case Value::Kind::kFloat: return DecimalText(value.AsFloat());
     case Value::Kind::kBytes:
-    case Value::Kind::kText: return value.AsString();
+    case Value::Kind::kText: return std::string(value.AsString());
     default: return FontLiteralText(value);
   }
 }
@@ -158,9 +158,9 @@ std::string TextFromStorage(std::string_view stored) {
   return out;
 }
 
-Value EnumOf(const std::string& name, const Value& value, const Value& entries, bool allow) {
+Value EnumOf(std::string_view name, const Value& value, const Value& entries, bool allow) {
   if (!entries.IsSequence() || entries.Items().empty())
-    throw ValueError("No enumerations defined for " + name);
+    throw ValueError("No enumerations defined for " + std::string(name));
   const std::span<const Value> items = entries.Items();
   for (const Value& entry : items)
     if (SameValue(value, entry)) return value;

@@ -62,6 +62,6 @@ std::string TextFromStorage(std::string_view stored);
 // the first entry, else ValueError "Enum value <v> must be one of <entries>"
 // (not a number) or "Enum Value <v> must be one of <entries>" (out of range),
 // the entries written as a font literal.
-Value EnumOf(const std::string& name, const Value& value, const Value& entries, bool allow);
+Value EnumOf(std::string_view name, const Value& value, const Value& entries, bool allow);
 
 }  // namespace velmora::prefs

@@ -201,7 +201,7 @@ class Parser {
   size_t pos_ = 0;
 };
 
-void AppendText(std::string& out, const std::string& s) {
+void AppendText(std::string& out, std::string_view s) {
   const bool has_single = s.find('\'') != std::string::npos;
   const bool has_double = s.find('"') != std::string::npos;
   const char quote = (has_single && !has_double) ? '"' : '\'';

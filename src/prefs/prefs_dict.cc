@@ -1,5 +1,6 @@
 #include "prefs/prefs_dict.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -40,11 +41,24 @@ std::string DirectoryText(const std::string& base) {
 
 namespace {
 
-// The result's key for a preference name. Bridging each name as it goes in
-// gives what bridging the merged dictionary gives, since preference names
-// hold no underscores, and saves building the dictionary twice.
-Value ResultKey(std::string name, bool bridge) {
-  return Value::Text(bridge ? internal::UnderscoredName(std::move(name)) : std::move(name));
+// The result's key for a preference name (a text value). Bridging each name
+// as it goes in gives what bridging the merged dictionary gives, since
+// preference names hold no underscores, and saves building the dictionary
+// twice.
+Value ResultKey(Value name, bool bridge) {
+  const std::string_view text = name.AsString();
+  if (!bridge || text.find(' ') == std::string_view::npos)
+    return name.IsText() ? std::move(name) : Value::Text(text);
+  // A name of usual length is bridged on the stack: the key is its one copy.
+  char short_name[64];
+  std::string long_name;
+  char* out = short_name;
+  if (text.size() > sizeof short_name) {
+    long_name.resize(text.size());
+    out = long_name.data();
+  }
+  std::replace_copy(text.begin(), text.end(), out, ' ', '_');
+  return Value::Text(std::string_view(out, text.size()));
 }
 
 }  // namespace
@@ -69,7 +83,7 @@ namespace {
 
 // Replaces the value under `name` in a dictionary with text keys, keeping the
 // kind of key it was found under.
-void SetByName(Value& dict, const std::string& name, Value value) {
+void SetByName(Value& dict, std::string_view name, Value value) {
   Value text_key = Value::Text(name);
   if (dict.Dict().Find(text_key) != nullptr || dict.Dict().Find(Value::Bytes(name)) == nullptr) {
     dict.DictSet(text_key, std::move(value));
@@ -150,7 +164,7 @@ void Transfer(const PrefsDictArgs& args, const std::string& prefdir, const PageD
       for (const char* name : kOldDeviceNames) {
         const Value* value = source.Find(name);
         if (value == nullptr) continue;
-        result.DictSet(ResultKey(name, args.bridgewords != 0), *value);
+        result.DictSet(ResultKey(Value::Text(name), args.bridgewords != 0), *value);
         target.Set(name, *value);
       }
     }
@@ -222,7 +236,7 @@ Value BridgeWords(const Value& dict) {
       bridged.DictSet(key, value);
       continue;
     }
-    std::string name = internal::UnderscoredName(key.AsString());
+    std::string name = internal::UnderscoredName(std::string(key.AsString()));
     bridged.DictSet(key.IsBytes() ? Value::Bytes(std::move(name)) : Value::Text(std::move(name)),
                     value);
   }

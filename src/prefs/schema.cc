@@ -33,14 +33,14 @@ const char* KindName(const Value& v) {
 // A text without its first two characters: code points of a Unicode text,
 // bytes of a byte text.
 std::string FromThirdCharacter(const Value& key) {
-  const std::string& s = key.AsString();
-  if (key.IsBytes()) return s.size() > 2 ? s.substr(2) : std::string();
+  const std::string_view s = key.AsString();
+  if (key.IsBytes()) return std::string(s.size() > 2 ? s.substr(2) : std::string_view());
   size_t pos = 0;
   for (int skipped = 0; skipped < 2 && pos < s.size(); ++skipped) {
     ++pos;
     while (pos < s.size() && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) ++pos;
   }
-  return s.substr(pos);
+  return std::string(s.substr(pos));
 }
 
 // Builds the messages of one page.
@@ -54,7 +54,7 @@ class PageChecker {
 
   std::string Text(const Value& v, const char* field) const {
     if (!v.IsString()) Fail(std::string("the ") + field + " is " + KindName(v) + ", not a text");
-    return v.AsString();
+    return std::string(v.AsString());
   }
 
   void Sequence(const Value& v, const char* field) const {
@@ -110,7 +110,7 @@ class PageChecker {
 
 }  // namespace
 
-const Value* FindByName(const Value& dict, const std::string& name) {
+const Value* FindByName(const Value& dict, std::string_view name) {
   if (!dict.IsDict()) return nullptr;
   if (const Value* v = dict.Dict().Find(Value::Text(name))) return v;
   return dict.Dict().Find(Value::Bytes(name));

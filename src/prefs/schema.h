@@ -78,6 +78,6 @@ PageDescription SplitPageDescription(const Value& key, const Value& description,
 
 // The value held under the name `name` in a dictionary with text keys,
 // whether the key is a byte text or a Unicode text; null when there is none.
-const Value* FindByName(const Value& dict, const std::string& name);
+const Value* FindByName(const Value& dict, std::string_view name);
 
 }  // namespace velmora::prefs

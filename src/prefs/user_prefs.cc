@@ -28,7 +28,7 @@ bool Given(const Value& v) {
 }
 
 // A preference name held in a schema value (byte or Unicode text).
-std::string NameText(const Value& v) { return v.IsString() ? v.AsString() : TextForm(v); }
+std::string NameText(const Value& v) { return v.IsString() ? std::string(v.AsString()) : TextForm(v); }
 
 // Throws as NamesOf does, without copying the names.
 void CheckNames(const Value& seq, const char* what) {
@@ -68,9 +68,9 @@ class StoreOnChangeSuspended {
 
 }  // namespace
 
-AllowedEntry::AllowedEntry(const std::string& name, const Value& entry) : entry_(entry), fields_(entry) {
+AllowedEntry::AllowedEntry(std::string_view name, const Value& entry) : entry_(entry), fields_(entry) {
   if (!entry.IsSequence() || entry.Items().size() < 3 || !entry.Items()[0].IsString())
-    throw Error("Invalid allowed-values entry for " + name + ": " + FontLiteralText(entry));
+    throw Error("Invalid allowed-values entry for " + std::string(name) + ": " + FontLiteralText(entry));
   if (entry.IsList() || !entry.Items()[2].IsString()) {
     ValueVector fields(entry.Items().begin(), entry.Items().end());
     fields[2] = Value::Text(NameText(fields[2]));
@@ -90,11 +90,16 @@ UserPrefs::UserPrefs(const UserPrefsClass& klass, const UserPrefsArgs& args) {
 
 UserPrefs::~UserPrefs() = default;
 
-std::vector<UserPrefs::Item> UserPrefs::ReadAll(const UserPrefsArgs& args) {
+std::vector<UserPrefs::NamedValue> UserPrefs::ReadAll(const UserPrefsArgs& args) {
   UserPrefs store(ValuesOnly{}, args);
   // The names go to the caller as they are: the store ends here.
-  for (size_t i = 0; i < store.allowed_.size(); ++i) store.items_[i].first = std::move(store.allowed_[i].first);
-  return std::move(store.items_);
+  std::vector<NamedValue> all;
+  all.reserve(store.items_.size());
+  for (size_t i = 0; i < store.items_.size(); ++i) {
+    all.emplace_back(i < store.allowed_.size() ? std::move(store.allowed_[i].first) : Value::Text(store.items_[i].first),
+                     std::move(store.items_[i].second));
+  }
+  return all;
 }
 
 UserPrefs::UserPrefs(ValuesOnly, const UserPrefsArgs& args) : values_only_(true) {
@@ -119,7 +124,8 @@ void UserPrefs::Construct(const UserPrefsClass& klass, const UserPrefsArgs& args
   // read set nothing (most names are read, so defaults are not copied first).
   // (A values-only store gets its names when ReadAll hands them out.)
   items_.reserve(allowed_.size());
-  for (const auto& [name, entry] : allowed_) items_.emplace_back(values_only_ ? std::string() : name, Value());
+  for (const auto& [name, entry] : allowed_)
+    items_.emplace_back(values_only_ ? std::string() : std::string(name.AsString()), Value());
   unread_.assign(allowed_.size(), true);
   readValuesFromStorage();
   for (size_t i = 0; i < allowed_.size(); ++i)
@@ -142,10 +148,11 @@ void UserPrefs::SetSchema(const Value& allowed, const Value& order, const Value&
   allowed_.reserve(entries.size());
   allowed_index_.Reserve(entries.size());
   for (const auto& [key, value] : entries) {
-    std::string name = NameText(key);
-    const uint32_t hash = HashBytes(name);
-    if (allowed_index_.Find(hash, [&](size_t at) { return allowed_[at].first == name; })) continue;
-    AllowedEntry parts(name, value);  // its views stay valid when moved
+    Value name = key.IsString() ? key : Value::Text(TextForm(key));
+    const uint32_t hash = HashBytes(name.AsString());
+    if (allowed_index_.Find(hash, [&](size_t at) { return allowed_[at].first.AsString() == name.AsString(); }))
+      continue;
+    AllowedEntry parts(name.AsString(), value);  // its views stay valid when moved
     allowed_.emplace_back(std::move(name), std::move(parts));
     allowed_index_.Insert(hash, allowed_.size() - 1);
   }
@@ -174,7 +181,7 @@ void UserPrefs::SetSchema(const Value& allowed, const Value& order, const Value&
 }
 
 size_t UserPrefs::AllowedPosition(std::string_view name) const {
-  return allowed_index_.Find(HashBytes(name), [&](size_t at) { return allowed_[at].first == name; })
+  return allowed_index_.Find(HashBytes(name), [&](size_t at) { return allowed_[at].first.AsString() == name; })
       .value_or(allowed_.size());
 }
 
@@ -183,9 +190,9 @@ const AllowedEntry* UserPrefs::Entry(std::string_view name) const {
   return at < allowed_.size() ? &allowed_[at].second : nullptr;
 }
 
-const Value* UserPrefs::EnumEntries(const std::string& name) const {
+const Value* UserPrefs::EnumEntries(std::string_view name) const {
   auto it = std::lower_bound(enum_index_.begin(), enum_index_.end(), name,
-                             [](const auto& entry, const std::string& n) { return entry.first < n; });
+                             [](const auto& entry, std::string_view n) { return entry.first < n; });
   return it != enum_index_.end() && it->first == name ? &it->second : nullptr;
 }
 
@@ -259,7 +266,7 @@ void UserPrefs::initializeDefaults() {
     if (i < items_.size()) {
       items_[i].second = entry.default_value();
     } else {
-      items_.emplace_back(name, entry.default_value());
+      items_.emplace_back(std::string(name.AsString()), entry.default_value());
     }
   }
 }
@@ -290,14 +297,18 @@ void UserPrefs::ReadFile() {
     const size_t at = AllowedPosition(line->name);
     if (at == allowed_.size() || deprecated_at_[at]) continue;
     const auto& [name, entry] = allowed_[at];
-    std::string value(line->value);
+    Value text;
     if (!entry.locked() && entry.type() == "password") {
+      std::string value(line->value);
       lines.TakeContinuation(value, [&](std::string_view next_name) {
         return AllowedPosition(next_name) < allowed_.size();
       });
+      text = Value::Text(value);
+    } else {
+      text = Value::Text(line->value);
     }
     // Held at `at` since construction.
-    items_[at].second = ConvertOnRead(name, entry, Value::Text(std::move(value)));
+    items_[at].second = ConvertOnRead(name.AsString(), entry, text);
     if (!unread_.empty()) unread_[at] = false;
     read_flag_ = true;
   }
@@ -385,11 +396,11 @@ Value UserPrefs::convert_on_read(const std::string& item, const Value& value) {
   return ConvertOnRead(item, *entry, value);
 }
 
-Value UserPrefs::ConvertOnRead(const std::string& item, const AllowedEntry& entry, const Value& value) {
+Value UserPrefs::ConvertOnRead(std::string_view item, const AllowedEntry& entry, const Value& value) {
   const std::string_view type = entry.locked() ? kLockedType : entry.type();
   const internal::TypeConverters* converters = internal::FindTypeConverters(type);
   if (converters == nullptr)
-    throw LookupError("No read converter for the type " + std::string(type) + " of " + item);
+    throw LookupError("No read converter for the type " + std::string(type) + " of " + std::string(item));
   try {
     return converters->read(*this, item, value);
   } catch (const ValueError& first) {
@@ -407,9 +418,9 @@ Value UserPrefs::ConvertOnRead(const std::string& item, const AllowedEntry& entr
   }
 }
 
-Value UserPrefs::valueToBoolean(const std::string&, const Value& value) const { return BooleanOf(value); }
+Value UserPrefs::valueToBoolean(std::string_view, const Value& value) const { return BooleanOf(value); }
 
-Value UserPrefs::valueToEnum(const std::string& name, const Value& value, int allow) const {
+Value UserPrefs::valueToEnum(std::string_view name, const Value& value, int allow) const {
   const Value* entries = EnumEntries(name);
   return EnumOf(name, value, entries ? *entries : Value(), allow != 0);
 }

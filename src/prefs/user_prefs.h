@@ -56,7 +56,7 @@ class AllowedEntry {
  public:
   // Throws Error (naming `name`) unless `entry` is a tuple or list of at
   // least three fields whose first is a text.
-  AllowedEntry(const std::string& name, const Value& entry);
+  AllowedEntry(std::string_view name, const Value& entry);
 
   std::string_view type() const { return type_; }        // first field ("string", "enum", ...)
   const Value& default_value() const { return fields_.Items()[1]; }  // exactly as given
@@ -97,6 +97,8 @@ struct UserPrefsArgs {
 class UserPrefs {
  public:
   using Item = std::pair<std::string, Value>;
+  // A name as a byte or Unicode text value, and its value.
+  using NamedValue = std::pair<Value, Value>;
 
   // Builds the store and runs the whole read (defaults, read, write when
   // nothing was read). Throws Error for a malformed schema field, ParseError,
@@ -105,9 +107,10 @@ class UserPrefs {
   // written and cannot be.
   explicit UserPrefs(const UserPrefsArgs& args = {});
   // What a store built with `args` holds (its Items()), moved out of it: for
-  // a caller that wants the values read and not the store. Throws as the
+  // a caller that wants the values read and not the store. The names are the
+  // schema's own keys (byte or Unicode text values), not copies. Throws as the
   // constructor does.
-  static std::vector<Item> ReadAll(const UserPrefsArgs& args);
+  static std::vector<NamedValue> ReadAll(const UserPrefsArgs& args);
   virtual ~UserPrefs();
   UserPrefs(const UserPrefs&) = delete;
   UserPrefs& operator=(const UserPrefs&) = delete;
@@ -198,8 +201,8 @@ class UserPrefs {
   Value convert_on_read(const std::string& item, const Value& value);
   // BooleanOf, and EnumOf over this store's enumerations (converters.h): the
   // conversions behind the "boolean" and "enum" converters.
-  Value valueToBoolean(const std::string& name, const Value& value) const;
-  Value valueToEnum(const std::string& name, const Value& value, int allow = 0) const;
+  Value valueToBoolean(std::string_view name, const Value& value) const;
+  Value valueToEnum(std::string_view name, const Value& value, int allow = 0) const;
 
  protected:
   // For a derived class with its own class-level values.
@@ -216,7 +219,7 @@ class UserPrefs {
                  const Value& deprecated);
   void SetHeld(const std::string& name, Value value);
   // convert_on_read with the entry of `item` found already.
-  Value ConvertOnRead(const std::string& item, const AllowedEntry& entry, const Value& value);
+  Value ConvertOnRead(std::string_view item, const AllowedEntry& entry, const Value& value);
   // Position of `name` in allowed_, or allowed_.size().
   size_t AllowedPosition(std::string_view name) const;
   void ReadFile();
@@ -233,7 +236,7 @@ class UserPrefs {
     std::string text;
   };
   Stored StoredForm(const std::string& name) const;
-  const Value* EnumEntries(const std::string& name) const;
+  const Value* EnumEntries(std::string_view name) const;
 
   const bool values_only_ = false;
   Value order_given_;  // a values-only store's order, named only when it writes
@@ -245,7 +248,9 @@ class UserPrefs {
   std::vector<std::string> deprecated_;
   // A page holds a dozen names and a store is built for every page read, so
   // the lookups are flat vectors (one allocation each) rather than maps.
-  std::vector<std::pair<std::string, AllowedEntry>> allowed_;
+  // Each name is held as the schema's key, a text value: a store is built
+  // for every page read, and copying a text value copies no bytes.
+  std::vector<std::pair<Value, AllowedEntry>> allowed_;
   HashIndex allowed_index_;  // allowed_'s names
   std::vector<std::pair<std::string, Value>> enum_index_;           // sorted by name
   std::vector<bool> deprecated_at_;  // per allowed_ position: a deprecated name, never read

@@ -65,11 +65,11 @@ bool MoveDirectories(clients::Edict& edict, const Value& settings) {
     // An empty text names no directory (the host would read it as the
     // working directory).
     if (!value->IsString() || value->AsString().empty() ||
-        !platform::Fs().IsDirectory(value->AsString())) {
+        !platform::Fs().IsDirectory(std::string(value->AsString()))) {
       error = true;
       continue;
     }
-    std::string path = value->AsString();
+    std::string path(value->AsString());
     if (!path.empty() && path.back() == '\\') path.pop_back();
     edict.DictSet(Key(env_key), value->IsText() ? Value::Text(path) : Value::Bytes(path));
   }

@@ -179,13 +179,26 @@ std::string Repeat(const std::string& s, size_t n) {
 
 constexpr size_t kAnyOffset = SIZE_MAX;
 
+// A text or big integer fetched again shares the bytes of the first, so a
+// stream that fetches a long one again and again stays within the memory
+// budget: 2 input bytes buy one slot, not another 1,000 bytes.
+TEST(PickleReader, FetchedCopiesShareTheirBytes) {
+  const std::string text(1000, 'x');
+  const std::string copies = "T\xe8\x03\x00\x00"s + text + "q\x00("s + Repeat("h\x00"s, 200000) + "l.";
+  const Value texts = Decode(copies);
+  ASSERT_EQ(texts.Items().size(), 200000u);
+  for (const Value& v : texts.Items()) ASSERT_EQ(v.AsString(), text);
+
+  const std::string digits(4000, '9');
+  const Value big = Decode("L" + digits + "L\nq\x00("s + Repeat("h\x00"s, 100000) + "l.");
+  ASSERT_EQ(big.Items().size(), 100000u);
+  EXPECT_EQ(big.Items().back().IntDecimal(), digits);
+}
+
 TEST(PickleReader, HostileStreamsAreRefusedWithOpcodeAndOffset) {
   std::string deep = Repeat("]", 100000) + Repeat("a", 99999) + ".";
   std::string deep_tuples = Repeat("(", 100000) + Repeat("t", 100000) + ".";
   std::string million_digits = "L" + std::string(1000000, '7') + "L\n.";
-  // A 1000-byte text fetched again and again: 2 input bytes buy 1000 bytes.
-  std::string copies = "T\xe8\x03\x00\x00"s + std::string(1000, 'x') + "q\x00("s +
-                       Repeat("h\x00"s, 200000) + "l.";
   // A list of a million None: one input byte per element.
   std::string wide = "(" + Repeat("N", 1000000) + "l.";
   // 100,000 lists, each appended to the next through the memo: the nesting
@@ -222,8 +235,6 @@ TEST(PickleReader, HostileStreamsAreRefusedWithOpcodeAndOffset) {
       {"a list inside a tuple key", "}]\x85K\x01s.", "SETITEM", 5, "unhashable dictionary key (a list)"},
       {"a tuple key of 300 values", "}(" + Repeat("N", 300) + "tK\x01s.", "SETITEM", 305,
        "dictionary key of more than 256 values"},
-      {"big integers fetched again and again", "L" + std::string(4000, '9') + "L\nq\x00("s +
-       Repeat("h\x00"s, 100000) + "l.", "BINGET", kAnyOffset, "more memory than 64 times"},
       {"100,000 nested lists", deep, "APPEND", 100000 + 999, "nested deeper than 1000 levels"},
       {"100,000 nested tuples", deep_tuples, "TUPLE", 100000 + 1000, "nested deeper than 1000 levels"},
       {"100,000 lists chained through the memo", chain, "STOP", chain.size() - 1,
@@ -237,7 +248,6 @@ TEST(PickleReader, HostileStreamsAreRefusedWithOpcodeAndOffset) {
        "contains itself"},
       {"a list holding itself, then a bad opcode", "]2a0\xff"s, "unknown opcode 0xff", 4,
        "builds plain data only"},
-      {"copies beyond 64 times the input", copies, "BINGET", kAnyOffset, "more memory than 64 times"},
       {"a list beyond 64 times the input", wide, "LIST", 1000001, "more memory than 64 times"},
       {"GLOBAL of anything else", "cos\nsystem\n(S'ls'\ntR.", "GLOBAL", 0,
        "refused 'os system': the reader imports nothing"},

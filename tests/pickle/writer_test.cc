@@ -246,7 +246,7 @@ TEST(PickleProtocol2Writer, RefusesSelfContainingDeepAndBadText) {
 
 // `value` as a Python literal for ast.literal_eval.
 std::string PyLiteral(const Value& v) {
-  auto quoted = [](const std::string& s, bool text) {
+  auto quoted = [](std::string_view s, bool text) {
     std::string out = text ? "'" : "b'";
     for (unsigned char c : s) {
       char buf[8];

@@ -40,7 +40,7 @@ TEST(KeyNameMake, JoinsPartsDroppingEmptyLeadingParts) {
       {Value::List({T("A"), Value::Int(1)}), std::nullopt},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.parts.IsString() ? c.parts.AsString() : std::string("a non-text"));
+    SCOPED_TRACE(c.parts.IsString() ? std::string(c.parts.AsString()) : std::string("a non-text"));
     EXPECT_EQ(keyNameMake(c.parts), c.name);
   }
   EXPECT_EQ(keyNameMake(std::vector<std::string>{"HKEY_CURRENT_USER", "Software"}), "HKEY_CURRENT_USER\\Software");

@@ -109,7 +109,16 @@ TEST_F(PrefsFile, MissingFileHoldsOneBlockPerNameOfOrder) {
 // ReadAll hands over what a store holds; a missing file is written as a
 // store writes it (in order, with every converter), a present one untouched.
 TEST_F(PrefsFile, ReadAllGivesWhatAStoreHoldsAndWritesAMissingFileAlike) {
-  std::vector<UserPrefs::Item> taken = UserPrefs::ReadAll(Page());
+  // ReadAll names with the schema's keys (text values), a store's items with texts.
+  auto as_items = [](std::vector<UserPrefs::NamedValue> all) {
+    std::vector<UserPrefs::Item> items;
+    for (auto& [name, value] : all) {
+      EXPECT_TRUE(name.IsString());
+      items.emplace_back(std::string(name.AsString()), std::move(value));
+    }
+    return items;
+  };
+  std::vector<UserPrefs::Item> taken = as_items(UserPrefs::ReadAll(Page()));
   const std::string written = WithFixedTime(File());
   std::filesystem::remove(drives_.c() / "Prefs" / "page.nin");
   UserPrefs store(Page());
@@ -117,7 +126,7 @@ TEST_F(PrefsFile, ReadAllGivesWhatAStoreHoldsAndWritesAMissingFileAlike) {
   EXPECT_EQ(written, WithFixedTime(File()));
 
   WriteFile("Use_it = 0\nLevel = High\nOld_thing = 5\nHidden = 3\n");
-  taken = UserPrefs::ReadAll(Page());
+  taken = as_items(UserPrefs::ReadAll(Page()));
   EXPECT_EQ(taken, UserPrefs(Page()).Items());
   EXPECT_EQ(taken[1].second, Value::Int(0));
   EXPECT_EQ(taken[2].second, T("High"));

@@ -81,7 +81,7 @@ std::string FixedFont(const Edict& edict) {
       font->Items()[0].IsString() && font->Items()[1].IsInt()) {
     std::vector<std::string> styles;
     for (size_t i = 2; i < font->Items().size(); ++i)
-      if (font->Items()[i].IsString()) styles.push_back(font->Items()[i].AsString());
+      if (font->Items()[i].IsString()) styles.emplace_back(font->Items()[i].AsString());
     return tk::FontDescription(font->Items()[0].AsString(),
                                static_cast<int>(font->Items()[1].AsInt()), styles);
   }

@@ -12,55 +12,55 @@ namespace velmora::prefs::internal {
 
 namespace {
 
-Value Unchanged(const UserPrefs&, const std::string&, const Value& value) { return value; }
+Value Unchanged(const UserPrefs&, std::string_view, const Value& value) { return value; }
 
 // A text as it is; any other value as its text form.
-Value AsText(const UserPrefs&, const std::string&, const Value& value) {
+Value AsText(const UserPrefs&, std::string_view, const Value& value) {
   return value.IsString() ? value : Value::Text(TextForm(value));
 }
 
-Value FromBase64(const UserPrefs&, const std::string&, const Value& value) {
+Value FromBase64(const UserPrefs&, std::string_view, const Value& value) {
   if (!value.IsString()) throw ValueError("A password must be stored as base64 text");
   std::optional<std::string> decoded = Base64Decode(value.AsString());
   if (!decoded) throw ValueError("Incorrect padding: the base64 text ends in an incomplete group");
   return Value::Text(std::move(*decoded));
 }
 
-Value ToBase64(const UserPrefs&, const std::string&, const Value& value) {
+Value ToBase64(const UserPrefs&, std::string_view, const Value& value) {
   return Value::Text(Base64Encode(TextForm(value)));
 }
 
-Value LinesFromStorage(const UserPrefs&, const std::string&, const Value& value) {
+Value LinesFromStorage(const UserPrefs&, std::string_view, const Value& value) {
   return Value::Text(TextFromStorage(TextForm(value)));
 }
 
-Value LinesToStorage(const UserPrefs&, const std::string&, const Value& value) {
+Value LinesToStorage(const UserPrefs&, std::string_view, const Value& value) {
   return Value::Text(TextToStorage(TextForm(value)));
 }
 
-Value AsInteger(const UserPrefs&, const std::string&, const Value& value) { return IntegerOf(value); }
+Value AsInteger(const UserPrefs&, std::string_view, const Value& value) { return IntegerOf(value); }
 
-Value AsFloat(const UserPrefs&, const std::string&, const Value& value) { return FloatOf(value); }
+Value AsFloat(const UserPrefs&, std::string_view, const Value& value) { return FloatOf(value); }
 
-Value CheckedHex(const UserPrefs&, const std::string&, const Value& value) {
+Value CheckedHex(const UserPrefs&, std::string_view, const Value& value) {
   CheckHexText(value);
   return value;
 }
 
-Value AsBoolean(const UserPrefs& store, const std::string& name, const Value& value) {
+Value AsBoolean(const UserPrefs& store, std::string_view name, const Value& value) {
   return store.valueToBoolean(name, value);
 }
 
 // Reading refuses a value that is no entry; storing puts the first entry in its place.
-Value StrictEnum(const UserPrefs& store, const std::string& name, const Value& value) {
+Value StrictEnum(const UserPrefs& store, std::string_view name, const Value& value) {
   return store.valueToEnum(name, value, 0);
 }
 
-Value LenientEnum(const UserPrefs& store, const std::string& name, const Value& value) {
+Value LenientEnum(const UserPrefs& store, std::string_view name, const Value& value) {
   return store.valueToEnum(name, value, 1);
 }
 
-Value ParsedFont(const UserPrefs&, const std::string&, const Value& value) {
+Value ParsedFont(const UserPrefs&, std::string_view, const Value& value) {
   if (value.IsString()) return ParseFontLiteral(value.AsString());
   if (!IsFontLiteralValue(value)) throw ValueError("Not a font literal value: " + FontLiteralText(value));
   return value;
@@ -68,7 +68,7 @@ Value ParsedFont(const UserPrefs&, const std::string&, const Value& value) {
 
 // A text must read back as a literal and is stored unchanged; a structure
 // becomes its literal.
-Value FontText(const UserPrefs& store, const std::string& name, const Value& value) {
+Value FontText(const UserPrefs& store, std::string_view name, const Value& value) {
   if (value.IsString()) {
     ParseFontLiteral(value.AsString());
     return value;

@@ -21,7 +21,7 @@ namespace internal {
 // One conversion: (the store, the preference name, the value) -> the
 // converted value. The store supplies the enumerations of "enum"
 // preferences. Throws ValueError when the value fails the type.
-using ConvertFunction = Value (*)(const UserPrefs& store, const std::string& name, const Value& value);
+using ConvertFunction = Value (*)(const UserPrefs& store, std::string_view name, const Value& value);
 
 struct TypeConverters {
   std::string_view type;  // "string", "password", "text", "integer", ...
