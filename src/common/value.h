@@ -4,7 +4,8 @@
 // a byte text, a Unicode text (held as UTF-8), a tuple, a list or a dictionary
 // whose pairs keep their insertion order. Containers are shared, not copied:
 // copying a Value copies a handle, so an object that a pickle memo refers to
-// twice stays one object.
+// twice stays one object. Texts never change, and their copies share their
+// bytes too (SharedText).
 //
 //   Value d = Value::NewDict();
 //   d.DictSet(Value::Text("name"), Value::Int(5));
