@@ -96,8 +96,8 @@ std::vector<UserPrefs::NamedValue> UserPrefs::ReadAll(const UserPrefsArgs& args)
   std::vector<NamedValue> all;
   all.reserve(store.items_.size());
   for (size_t i = 0; i < store.items_.size(); ++i) {
-    all.emplace_back(i < store.allowed_.size() ? std::move(store.allowed_[i].first) : Value::Text(store.items_[i].first),
-                     std::move(store.items_[i].second));
+    Value name = i < store.allowed_.size() ? std::move(store.allowed_[i].first) : Value::Text(store.items_[i].first);
+    all.emplace_back(std::move(name), std::move(store.items_[i].second));
   }
   return all;
 }
