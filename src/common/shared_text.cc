@@ -12,7 +12,7 @@ SharedText::SharedText(std::string_view bytes) {
   }
   void* memory = ::operator new(sizeof(Block) + bytes.size());
   Block* block = new (memory) Block{{1}, bytes.size()};
-  std::memcpy(block + 1, bytes.data(), bytes.size());
+  std::memcpy(reinterpret_cast<char*>(block + 1), bytes.data(), bytes.size());
   std::memcpy(rep_, &block, sizeof block);
   rep_[kTag] = kBlockTag;
 }

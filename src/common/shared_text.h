@@ -6,9 +6,9 @@
 // pickle hands each memoised name out again and again, and every dictionary
 // key and schema field is a copy of one.
 //
-//   SharedText a("a text longer than twenty-two bytes");
+//   SharedText a("a text longer than thirty bytes, shared");
 //   SharedText b = a;   // the same block, one more reference
-//   b.view();           // "a text longer than twenty-two bytes"
+//   b.view();           // "a text longer than thirty bytes, shared"
 #pragma once
 
 #include <atomic>
@@ -22,7 +22,7 @@ namespace velmora {
 
 class SharedText {
  public:
-  static constexpr size_t kInlineSize = 22;
+  static constexpr size_t kInlineSize = 30;
 
   SharedText() noexcept { rep_[kTag] = 0; }
   explicit SharedText(std::string_view bytes);
@@ -58,7 +58,7 @@ class SharedText {
   };
   // rep_ holds the bytes and, in its last byte, their count; or a Block
   // pointer and kBlockTag there.
-  static constexpr size_t kTag = 23;
+  static constexpr size_t kTag = 31;
   static constexpr unsigned char kBlockTag = 0xFF;
 
   bool IsBlock() const noexcept { return rep_[kTag] == kBlockTag; }
@@ -69,7 +69,7 @@ class SharedText {
   }
   void Release() noexcept;
 
-  alignas(8) unsigned char rep_[24];
+  alignas(8) unsigned char rep_[32];
 };
 
 }  // namespace velmora

@@ -38,7 +38,9 @@ class PrefsFileReader {
   // `content` and `storage_name` must outlive the reader; `storage_name`
   // names the file in errors.
   PrefsFileReader(std::string_view content, const std::string& storage_name)
-      : content_(content), storage_name_(storage_name) {}
+      : content_(content), storage_name_(storage_name) {
+    name_.reserve(64);  // room for any usual name, so that it is made once
+  }
 
   // The next preference line (its views valid until the next call), or
   // nothing at the end. Throws ParseError for a line without "=".
