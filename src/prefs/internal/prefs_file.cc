@@ -50,11 +50,10 @@ std::optional<std::string_view> PrefsFileReader::LineAt(size_t pos, size_t& next
 }
 
 std::optional<PrefsLine> PrefsFileReader::Next() {
-  while (pos_ <= content_.size()) {
-    size_t end = content_.find('\n', pos_);
-    if (end == std::string_view::npos) end = content_.size();
-    const std::string_view line = Trim(content_.substr(pos_, end - pos_));
-    pos_ = end + 1;
+  size_t next = 0;
+  while (std::optional<std::string_view> raw = LineAt(pos_, next)) {
+    pos_ = next;
+    const std::string_view line = Trim(*raw);
     if (line.empty() || line[0] == '#') continue;
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) throw ParseError(std::string(line), storage_name_);
