@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
+#include <variant>
 
 namespace velmora {
 
@@ -37,15 +39,61 @@ void AppendQuoted(std::string& out, std::string_view s, char quote) {
 
 }  // namespace
 
+// The container blocks: the count of references, then the contents. A
+// tuple's items follow its header in the same allocation.
+struct Value::TupleBlock : Counted {
+  size_t size = 0;
+  Value* items() { return reinterpret_cast<Value*>(this + 1); }
+};
+struct Value::ListBlock : Counted {
+  ValueVector items;
+};
+struct Value::DictBlock : Counted {
+  DictData dict;
+};
+void Value::WrongKind() { throw std::bad_variant_access(); }
+
+Value Value::NewTuple(size_t n, Value*& items) {
+  static_assert(sizeof(TupleBlock) % alignof(Value) == 0, "the items follow the header");
+  if (n > (SIZE_MAX - sizeof(TupleBlock)) / sizeof(Value)) throw std::bad_alloc();
+  void* memory = ::operator new(sizeof(TupleBlock) + n * sizeof(Value));
+  auto* block = new (memory) TupleBlock;
+  block->size = n;
+  items = block->items();
+  for (size_t i = 0; i < n; ++i) new (&items[i]) Value();
+  Value v;
+  v.counted_ = block;
+  v.tag_ = Tag::kTuple;
+  return v;
+}
+
+void Value::FreeBlock() noexcept {
+  switch (tag_) {
+    case Tag::kTuple: {
+      auto* block = static_cast<TupleBlock*>(counted_);
+      Value* items = block->items();
+      for (size_t i = 0; i < block->size; ++i) items[i].~Value();
+      block->~TupleBlock();
+      ::operator delete(block);
+      break;
+    }
+    case Tag::kList: delete static_cast<ListBlock*>(counted_); break;
+    case Tag::kDict: delete static_cast<DictBlock*>(counted_); break;
+    default: break;
+  }
+}
+
 Value Value::Bool(bool b) {
   Value v;
-  v.data_ = b;
+  v.bool_ = b;
+  v.tag_ = Tag::kBool;
   return v;
 }
 
 Value Value::Int(int64_t i) {
   Value v;
-  v.data_ = i;
+  v.int_ = i;
+  v.tag_ = Tag::kInt;
   return v;
 }
 
@@ -65,25 +113,29 @@ Value Value::IntFromDecimal(std::string_view text) {
     return Int(negative ? acc : -acc);
   }
   Value v;
-  v.data_ = BigInt{SharedText((negative ? "-" : "") + std::string(digits))};
+  new (&v.text_) SharedText((negative ? "-" : "") + std::string(digits));
+  v.tag_ = Tag::kBigInt;
   return v;
 }
 
 Value Value::Float(double d) {
   Value v;
-  v.data_ = d;
+  v.float_ = d;
+  v.tag_ = Tag::kFloat;
   return v;
 }
 
 Value Value::Bytes(std::string_view bytes) {
   Value v;
-  v.data_.emplace<BytesTag>(BytesTag{SharedText(bytes)});
+  new (&v.text_) SharedText(bytes);
+  v.tag_ = Tag::kBytes;
   return v;
 }
 
 Value Value::Text(std::string_view utf8) {
   Value v;
-  v.data_.emplace<TextTag>(TextTag{SharedText(utf8)});
+  new (&v.text_) SharedText(utf8);
+  v.tag_ = Tag::kText;
   return v;
 }
 
@@ -96,65 +148,78 @@ Value Value::Tuple(std::initializer_list<Value> items) {
 }
 
 Value Value::List(ValueVector items) {
+  auto* block = new ListBlock;
+  block->items = std::move(items);
   Value v;
-  v.data_.emplace<ListTag>(ListTag{std::make_shared<ValueVector>(std::move(items))});
+  v.counted_ = block;
+  v.tag_ = Tag::kList;
   return v;
 }
 
 Value Value::NewDict() {
   Value v;
-  v.data_.emplace<std::shared_ptr<DictData>>(std::make_shared<DictData>());
+  v.counted_ = new DictBlock;
+  v.tag_ = Tag::kDict;
   return v;
 }
 
-bool Value::AsBool() const { return std::get<bool>(data_); }
-
-int64_t Value::AsInt() const {
-  if (auto* b = std::get_if<bool>(&data_)) return *b ? 1 : 0;
-  if (std::holds_alternative<BigInt>(data_)) throw std::out_of_range("integer exceeds 64 bits");
-  return std::get<int64_t>(data_);
+bool Value::AsBool() const {
+  if (!IsBool()) WrongKind();
+  return bool_;
 }
 
-bool Value::IsBigInt() const { return std::holds_alternative<BigInt>(data_); }
+int64_t Value::AsInt() const {
+  if (IsBool()) return bool_ ? 1 : 0;
+  if (IsBigInt()) throw std::out_of_range("integer exceeds 64 bits");
+  if (tag_ != Tag::kInt) WrongKind();
+  return int_;
+}
 
 std::string Value::IntDecimal() const {
-  if (auto* big = std::get_if<BigInt>(&data_)) return std::string(big->decimal.view());
+  if (IsBigInt()) return std::string(text_.view());
   return std::to_string(AsInt());
 }
 
-double Value::AsFloat() const { return std::get<double>(data_); }
-
-std::string_view Value::AsString() const {
-  if (auto* t = std::get_if<TextTag>(&data_)) return t->s.view();
-  return std::get<BytesTag>(data_).s.view();
+double Value::AsFloat() const {
+  if (!IsFloat()) WrongKind();
+  return float_;
 }
 
 std::span<const Value> Value::Items() const {
-  if (auto* t = std::get_if<TupleTag>(&data_)) return {t->items.get(), t->size};
-  return *std::get<ListTag>(data_).items;
+  if (IsTuple()) {
+    auto* block = static_cast<TupleBlock*>(counted_);
+    return {block->items(), block->size};
+  }
+  if (!IsList()) WrongKind();
+  return static_cast<const ListBlock*>(counted_)->items;
 }
 
-ValueVector& Value::MutableItems() { return *std::get<ListTag>(data_).items; }
+ValueVector& Value::MutableItems() {
+  if (!IsList()) WrongKind();
+  return static_cast<ListBlock*>(counted_)->items;
+}
 
 ValueVector Value::TakeItems() {
-  if (auto* t = std::get_if<TupleTag>(&data_))
-    return ValueVector(std::make_move_iterator(t->items.get()),
-                       std::make_move_iterator(t->items.get() + t->size));
-  return std::exchange(*std::get<ListTag>(data_).items, {});
+  if (IsTuple()) {
+    auto* block = static_cast<TupleBlock*>(counted_);
+    return ValueVector(std::make_move_iterator(block->items()),
+                       std::make_move_iterator(block->items() + block->size));
+  }
+  return std::exchange(MutableItems(), {});
 }
 
-const DictData& Value::Dict() const { return *std::get<std::shared_ptr<DictData>>(data_); }
-DictData& Value::MutableDict() { return *std::get<std::shared_ptr<DictData>>(data_); }
+const DictData& Value::Dict() const {
+  if (!IsDict()) WrongKind();
+  return static_cast<const DictBlock*>(counted_)->dict;
+}
+
+DictData& Value::MutableDict() {
+  if (!IsDict()) WrongKind();
+  return static_cast<DictBlock*>(counted_)->dict;
+}
 
 const Value* Value::DictGet(const Value& key) const { return Dict().Find(key); }
 void Value::DictSet(const Value& key, Value value) { MutableDict().Set(key, std::move(value)); }
-
-const void* Value::ContainerId() const {
-  if (auto* t = std::get_if<TupleTag>(&data_)) return t->items.get();
-  if (auto* l = std::get_if<ListTag>(&data_)) return l->items.get();
-  if (auto* d = std::get_if<std::shared_ptr<DictData>>(&data_)) return d->get();
-  return nullptr;
-}
 
 namespace {
 

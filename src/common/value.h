@@ -12,16 +12,17 @@
 //   d.DictGet(Value::Text("name"))->AsInt();   // 5
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
-#include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "common/hash_index.h"
@@ -31,13 +32,6 @@ namespace velmora {
 
 class Value;
 using ValueVector = std::vector<Value>;
-
-// An integer too large for 64 bits: its canonical decimal text ("-" then
-// digits, no leading zeros).
-struct BigInt {
-  SharedText decimal;
-  bool operator==(const BigInt&) const = default;
-};
 
 // The hash of a dictionary key: equal values (also 1, 1.0 and True) hash
 // alike; seeded per process (see HashBytes), all 64 bits mixed.
@@ -51,7 +45,22 @@ class Value {
  public:
   enum class Kind { kNull, kBool, kInt, kFloat, kBytes, kText, kTuple, kList, kDict };
 
-  Value() = default;  // null
+  Value() noexcept : int_(0), tag_(Tag::kNull) {}  // null
+  Value(const Value& other) noexcept { CopyFrom(other); }
+  Value(Value&& other) noexcept { MoveFrom(other); }
+  Value& operator=(const Value& other) noexcept {
+    if (this != &other) *this = Value(other);
+    return *this;
+  }
+  Value& operator=(Value&& other) noexcept {
+    // Taken over before this value is released: `other` may live inside it.
+    Value taken(std::move(other));
+    Release();
+    MoveFrom(taken);
+    return *this;
+  }
+  ~Value() { Release(); }
+
   static Value None() { return Value(); }
   static Value Bool(bool b);
   static Value Int(int64_t i);
@@ -72,34 +81,37 @@ class Value {
 
   // Inline: every predicate below asks it, and readers ask for each value.
   Kind kind() const {
-    static constexpr Kind kKinds[] = {Kind::kNull,  Kind::kBool, Kind::kInt,   Kind::kInt,  Kind::kFloat,
-                                      Kind::kBytes, Kind::kText, Kind::kTuple, Kind::kList, Kind::kDict};
-    const size_t i = data_.index();
-    return i < std::size(kKinds) ? kKinds[i] : Kind::kDict;
+    static constexpr Kind kKinds[] = {Kind::kNull,  Kind::kBool, Kind::kInt,   Kind::kFloat, Kind::kInt,
+                                      Kind::kBytes, Kind::kText, Kind::kTuple, Kind::kList,  Kind::kDict};
+    return kKinds[static_cast<size_t>(tag_)];
   }
-  bool IsNull() const { return kind() == Kind::kNull; }
-  bool IsBool() const { return kind() == Kind::kBool; }
-  bool IsInt() const { return kind() == Kind::kInt; }
-  bool IsFloat() const { return kind() == Kind::kFloat; }
-  bool IsBytes() const { return kind() == Kind::kBytes; }
-  bool IsText() const { return kind() == Kind::kText; }
+  bool IsNull() const { return tag_ == Tag::kNull; }
+  bool IsBool() const { return tag_ == Tag::kBool; }
+  bool IsInt() const { return tag_ == Tag::kInt || tag_ == Tag::kBigInt; }
+  bool IsFloat() const { return tag_ == Tag::kFloat; }
+  bool IsBytes() const { return tag_ == Tag::kBytes; }
+  bool IsText() const { return tag_ == Tag::kText; }
   bool IsString() const { return IsBytes() || IsText(); }  // byte or Unicode text
-  bool IsTuple() const { return kind() == Kind::kTuple; }
-  bool IsList() const { return kind() == Kind::kList; }
+  bool IsTuple() const { return tag_ == Tag::kTuple; }
+  bool IsList() const { return tag_ == Tag::kList; }
   bool IsSequence() const { return IsTuple() || IsList(); }
-  bool IsDict() const { return kind() == Kind::kDict; }
+  bool IsDict() const { return tag_ == Tag::kDict; }
 
-  // Accessors throw std::bad_variant_access (via std::get) on the wrong kind.
+  // Accessors throw std::bad_variant_access on the wrong kind.
   bool AsBool() const;
-  // The integer when it fits in 64 bits; throws std::out_of_range for a BigInt.
+  // The integer when it fits in 64 bits; throws std::out_of_range for a big one.
   int64_t AsInt() const;
-  bool IsBigInt() const;
+  bool IsBigInt() const { return tag_ == Tag::kBigInt; }
   // Decimal text of any integer (or boolean as 0/1).
   std::string IntDecimal() const;
   double AsFloat() const;
   // Bytes or Unicode (UTF-8) text; valid while this value or a copy of it
   // lives (copies share the bytes).
-  std::string_view AsString() const;
+  std::string_view AsString() const {
+    if (!IsString()) [[unlikely]]
+      WrongKind();
+    return text_.view();
+  }
   // Items of a tuple or list. A list's are shared: changing a list changes
   // every handle. A tuple's never change once it is built.
   std::span<const Value> Items() const;
@@ -115,7 +127,7 @@ class Value {
   void DictSet(const Value& key, Value value);
 
   // Identity of the shared container (for cycle checks); null for scalars.
-  const void* ContainerId() const;
+  const void* ContainerId() const { return IsCounted() ? counted_ : nullptr; }
 
   // Python-like equality: numbers compare by value across bool/int/float;
   // bytes and text never equal each other; containers compare by content.
@@ -125,17 +137,61 @@ class Value {
   std::string DebugString() const;
 
  private:
-  // A tuple's items sit in the block that holds their count of references.
-  struct TupleTag {
-    std::shared_ptr<Value[]> items;
-    size_t size = 0;
+  // What the value holds. Texts (also a big integer's decimal text) are
+  // SharedTexts; containers are blocks with a count of references, so that
+  // copying or moving a value is a copy of its words and, at most, one
+  // count changed.
+  enum class Tag : uint8_t { kNull, kBool, kInt, kFloat, kBigInt, kBytes, kText, kTuple, kList, kDict };
+  struct Counted {
+    std::atomic<size_t> refs{1};
   };
-  struct ListTag { std::shared_ptr<ValueVector> items; };
-  struct BytesTag { SharedText s; };
-  struct TextTag { SharedText s; };
-  std::variant<std::monostate, bool, int64_t, BigInt, double, BytesTag, TextTag, TupleTag, ListTag,
-               std::shared_ptr<DictData>>
-      data_;
+  struct TupleBlock;
+  struct ListBlock;
+  struct DictBlock;
+
+  bool IsTextual() const { return tag_ >= Tag::kBigInt && tag_ <= Tag::kText; }
+  bool IsCounted() const { return tag_ >= Tag::kTuple; }
+
+  void CopyFrom(const Value& other) noexcept {
+    tag_ = other.tag_;
+    if (other.IsTextual()) {
+      new (&text_) SharedText(other.text_);
+    } else {
+      std::memcpy(static_cast<void*>(&int_), &other.int_, sizeof int_);  // the scalar or block pointer
+      if (IsCounted()) counted_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+  void MoveFrom(Value& other) noexcept {
+    tag_ = other.tag_;
+    if (other.IsTextual()) {
+      new (&text_) SharedText(std::move(other.text_));
+      other.text_.~SharedText();
+    } else {
+      std::memcpy(static_cast<void*>(&int_), &other.int_, sizeof int_);
+    }
+    other.tag_ = Tag::kNull;
+  }
+  void Release() noexcept {
+    if (IsTextual()) {
+      text_.~SharedText();
+    } else if (IsCounted() && counted_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      FreeBlock();
+    }
+  }
+  // Frees the block of a container whose last handle is going.
+  void FreeBlock() noexcept;
+  // A tuple of `n` nulls, and where its items are.
+  static Value NewTuple(size_t n, Value*& items);
+  [[noreturn]] static void WrongKind();
+
+  union {
+    bool bool_;
+    int64_t int_;
+    double float_;
+    SharedText text_;  // kBytes, kText, kBigInt (canonical decimal text)
+    Counted* counted_;
+  };
+  Tag tag_;
 };
 
 // Insertion-ordered dictionary of Values. Setting an existing key replaces its
@@ -178,11 +234,11 @@ class DictData {
 
 template <typename Make>
 Value Value::TupleOf(size_t n, Make&& make) {
-  std::shared_ptr<Value[]> items = std::make_shared<Value[]>(n);
-  for (size_t i = 0; i < n; ++i) items[i] = make(i);
-  Value v;
-  v.data_.emplace<TupleTag>(TupleTag{std::move(items), n});
-  return v;
+  Value* items = nullptr;
+  Value tuple = NewTuple(n, items);
+  // Each slot holds a null, which needs no release: the item is built in it.
+  for (size_t i = 0; i < n; ++i) new (&items[i]) Value(make(i));
+  return tuple;
 }
 
 }  // namespace velmora
