@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace velmora {
@@ -103,6 +104,38 @@ TEST(Value, ContainersAreShared) {
   inner.MutableItems().push_back(Value::Int(1));
   EXPECT_EQ(outer.Items()[0].Items().size(), 1u);
   EXPECT_EQ(outer.Items()[0].ContainerId(), outer.Items()[1].ContainerId());
+}
+
+// Copies share what they hold, a moved-from value is null, and a value can
+// be assigned what only it holds (the item is taken before the container goes).
+TEST(Value, CopiesMovesAndAssignmentFromInside) {
+  const std::string long_text(100, 'x');
+  for (const Value& original : {Value::Text(long_text), Value::Bytes("short"),
+                                Value::IntFromDecimal("123456789012345678901234567890"), Value::Float(0.5),
+                                Value::Tuple({}), Value::List({Value::Int(1)}), Value::NewDict()}) {
+    SCOPED_TRACE(original.DebugString());
+    Value copy = original;
+    EXPECT_EQ(copy, original);
+    EXPECT_EQ(copy.ContainerId(), original.ContainerId());
+    if (original.IsString()) {
+      const bool shares_bytes = copy.AsString().data() == original.AsString().data();
+      EXPECT_EQ(shares_bytes, original.AsString().size() > SharedText::kInlineSize);
+    }
+    Value moved = std::move(copy);
+    EXPECT_TRUE(copy.IsNull());
+    EXPECT_EQ(moved, original);
+    moved = moved;
+    EXPECT_EQ(moved, original);
+  }
+
+  Value list = Value::List({Value::Tuple({Value::Text(long_text), Value::Int(2)})});
+  list = std::move(list.MutableItems()[0]);
+  ASSERT_TRUE(list.IsTuple());
+  EXPECT_EQ(list.Items()[0].AsString(), long_text);
+  list = list.Items()[0];
+  EXPECT_EQ(list.AsString(), long_text);
+  EXPECT_THROW(list.Items(), std::bad_variant_access);
+  EXPECT_THROW(Value::Int(1).AsString(), std::bad_variant_access);
 }
 
 TEST(Value, DebugForm) {
