@@ -44,6 +44,11 @@ TEST(PrefsFileReader, LinesNamesAndValues) {
       {"Client_info = C:\\x\r\n", {{"Client info", "C:\\x"}}},
       {"  A_b_  =  x = y  \r\nB=\nC =z", {{"A b ", "x = y"}, {"B", ""}, {"C", "z"}}},
       {"A = 1\nA = 2\n", {{"A", "1"}, {"A", "2"}}},
+      // Comments after any white space, blank lines of any white space, the
+      // last line without a line feed; "#" after a line's start is text.
+      {" \t# x = 1\r\n\v\f#\r\n \r\n\t\nA = #1 # 2\r\nB_# = 3\n# C = 4", {{"A", "#1 # 2"}, {"B #", "3"}}},
+      {"A = 1\r\n \t ", {{"A", "1"}}},
+      {"\r\n\r\n  A=1", {{"A", "1"}}},
       {std::string("A = \0x\r\n", 8), {{"A", std::string("\0x", 2)}}},
   };
   for (const Case& c : cases) {

@@ -41,7 +41,8 @@ std::string UnderscoredName(std::string name) { return Replaced(std::move(name),
 
 std::string SpacedName(std::string name) { return Replaced(std::move(name), '_', ' '); }
 
-std::optional<std::string_view> PrefsFileReader::LineAt(size_t pos, size_t& next) const {
+// Inline: Next asks for every line of the file.
+inline std::optional<std::string_view> PrefsFileReader::LineAt(size_t pos, size_t& next) const {
   if (pos > content_.size()) return std::nullopt;
   size_t nl = content_.find('\n', pos);
   if (nl == std::string_view::npos) nl = content_.size();
@@ -51,10 +52,16 @@ std::optional<std::string_view> PrefsFileReader::LineAt(size_t pos, size_t& next
 
 std::optional<PrefsLine> PrefsFileReader::Next() {
   size_t next = 0;
-  while (std::optional<std::string_view> raw = LineAt(pos_, next)) {
+  while (true) {
+    // White space before a line's first character is passed over, and with
+    // it every blank line; the line then starts with what Trim would keep,
+    // so a comment, most of a file, is left as soon as its "#" is seen.
+    while (pos_ < content_.size() && IsAsciiSpace(content_[pos_])) ++pos_;
+    const std::optional<std::string_view> raw = LineAt(pos_, next);
+    if (!raw) return std::nullopt;
     pos_ = next;
-    const std::string_view line = Trim(*raw);
-    if (line.empty() || line[0] == '#') continue;
+    if (raw->empty() || raw->front() == '#') continue;  // empty: the end
+    const std::string_view line = TrimRight(*raw);
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) throw ParseError(std::string(line), storage_name_);
     name_.assign(Trim(line.substr(0, eq)));
@@ -62,7 +69,6 @@ std::optional<PrefsLine> PrefsFileReader::Next() {
       if (c == '_') c = ' ';
     return PrefsLine{name_, Trim(line.substr(eq + 1))};
   }
-  return std::nullopt;
 }
 
 std::optional<std::string_view> PrefsFileReader::PeekBase64Line() {
