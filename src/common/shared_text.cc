@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "common/block_cache.h"
+
 namespace velmora {
 
 SharedText::SharedText(std::string_view bytes) {
@@ -10,7 +12,7 @@ SharedText::SharedText(std::string_view bytes) {
     rep_[kTag] = static_cast<unsigned char>(bytes.size());
     return;
   }
-  void* memory = ::operator new(sizeof(Block) + bytes.size());
+  void* memory = AllocateSmallBlock(sizeof(Block) + bytes.size());
   Block* block = new (memory) Block{{1}, bytes.size()};
   std::memcpy(reinterpret_cast<char*>(block + 1), bytes.data(), bytes.size());
   std::memcpy(rep_, &block, sizeof block);
@@ -20,8 +22,9 @@ SharedText::SharedText(std::string_view bytes) {
 void SharedText::Release() noexcept {
   Block* block = GetBlock();
   if (block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    const size_t size = sizeof(Block) + block->size;
     block->~Block();
-    ::operator delete(block);
+    FreeSmallBlock(block, size);
   }
 }
 

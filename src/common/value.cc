@@ -1,5 +1,7 @@
 #include "common/value.h"
 
+#include "common/block_cache.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -51,12 +53,28 @@ struct Value::ListBlock : Counted {
 struct Value::DictBlock : Counted {
   DictData dict;
 };
+namespace {
+
+template <typename Block>
+Block* New() {
+  void* memory = AllocateSmallBlock(sizeof(Block));
+  return new (memory) Block;  // cannot throw: its members' defaults allocate nothing
+}
+
+template <typename Block>
+void Delete(Block* block) noexcept {
+  block->~Block();
+  FreeSmallBlock(block, sizeof(Block));
+}
+
+}  // namespace
+
 void Value::WrongKind() { throw std::bad_variant_access(); }
 
 Value Value::NewTuple(size_t n, Value*& items) {
   static_assert(sizeof(TupleBlock) % alignof(Value) == 0, "the items follow the header");
   if (n > (SIZE_MAX - sizeof(TupleBlock)) / sizeof(Value)) throw std::bad_alloc();
-  void* memory = ::operator new(sizeof(TupleBlock) + n * sizeof(Value));
+  void* memory = AllocateSmallBlock(sizeof(TupleBlock) + n * sizeof(Value));
   auto* block = new (memory) TupleBlock;
   block->size = n;
   items = block->items();
@@ -72,13 +90,14 @@ void Value::FreeBlock() noexcept {
     case Tag::kTuple: {
       auto* block = static_cast<TupleBlock*>(counted_);
       Value* items = block->items();
-      for (size_t i = 0; i < block->size; ++i) items[i].~Value();
+      const size_t size = block->size;
+      for (size_t i = 0; i < size; ++i) items[i].~Value();
       block->~TupleBlock();
-      ::operator delete(block);
+      FreeSmallBlock(block, sizeof(TupleBlock) + size * sizeof(Value));
       break;
     }
-    case Tag::kList: delete static_cast<ListBlock*>(counted_); break;
-    case Tag::kDict: delete static_cast<DictBlock*>(counted_); break;
+    case Tag::kList: Delete(static_cast<ListBlock*>(counted_)); break;
+    case Tag::kDict: Delete(static_cast<DictBlock*>(counted_)); break;
     default: break;
   }
 }
@@ -148,7 +167,7 @@ Value Value::Tuple(std::initializer_list<Value> items) {
 }
 
 Value Value::List(ValueVector items) {
-  auto* block = new ListBlock;
+  auto* block = New<ListBlock>();
   block->items = std::move(items);
   Value v;
   v.counted_ = block;
@@ -158,7 +177,7 @@ Value Value::List(ValueVector items) {
 
 Value Value::NewDict() {
   Value v;
-  v.counted_ = new DictBlock;
+  v.counted_ = New<DictBlock>();
   v.tag_ = Tag::kDict;
   return v;
 }
