@@ -68,15 +68,15 @@ class StoreOnChangeSuspended {
 
 }  // namespace
 
-AllowedEntry::AllowedEntry(std::string_view name, const Value& entry) : entry_(entry), fields_(entry) {
+AllowedEntry::AllowedEntry(std::string_view name, const Value& entry) : entry_(entry) {
   if (!entry.IsSequence() || entry.Items().size() < 3 || !entry.Items()[0].IsString())
     throw Error("Invalid allowed-values entry for " + std::string(name) + ": " + FontLiteralText(entry));
   if (entry.IsList() || !entry.Items()[2].IsString()) {
     ValueVector fields(entry.Items().begin(), entry.Items().end());
     fields[2] = Value::Text(NameText(fields[2]));
-    fields_ = Value::Tuple(std::move(fields));
+    rebuilt_ = Value::Tuple(std::move(fields));
   }
-  const std::span<const Value> fields = fields_.Items();
+  const std::span<const Value> fields = Fields().Items();
   type_ = fields[0].AsString();
   comment_ = fields[2].AsString();
   locked_ = fields.size() > 3 && IsTruthyFlag(fields[3]);

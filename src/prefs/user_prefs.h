@@ -59,14 +59,19 @@ class AllowedEntry {
   AllowedEntry(std::string_view name, const Value& entry);
 
   std::string_view type() const { return type_; }        // first field ("string", "enum", ...)
-  const Value& default_value() const { return fields_.Items()[1]; }  // exactly as given
+  const Value& default_value() const { return Fields().Items()[1]; }  // exactly as given
   std::string_view comment() const { return comment_; }  // third field; lines end in line feeds
   bool locked() const { return locked_; }                // a fourth field that is non-zero
   const Value& entry() const { return entry_; }  // as given (what the reporter receives)
 
  private:
+  const Value& Fields() const { return rebuilt_.IsNull() ? entry_ : rebuilt_; }
+
   Value entry_;
-  Value fields_;  // entry_, or the new tuple described above
+  // The new tuple described above; null for a tuple entry, the usual kind,
+  // which is then held once (a copy of a tuple changes its count of
+  // references, twice per entry of every page read).
+  Value rebuilt_;
   std::string_view type_;
   std::string_view comment_;
   bool locked_ = false;
