@@ -44,9 +44,36 @@ std::string FindFolded(const std::string& dir, const std::string& name) {
   return best;
 }
 
+// Whether `rest` is a separator followed by names only: no empty, "." or
+// ".." component, none that ends in a period, no NUL.
+bool IsPlainRest(std::string_view rest) {
+  if (rest.empty() || !IsSeparator(rest[0])) return false;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    const char c = rest[i];
+    const bool part_ends = i + 1 == rest.size() || IsSeparator(rest[i + 1]);
+    if (c == '\0' || (part_ends && (c == '.' || IsSeparator(c)))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-std::string ExactHostPath(std::string_view text) { return SplitPathText(text).Exact(); }
+std::string ExactHostPath(std::string_view text) {
+  // Most texts, every file a program opens among them, are a host path or a
+  // drive letter and then plain names: the host path is then the root and
+  // the rest with slashes, and taking the text apart (a vector, a join)
+  // would cost more than the rest of the look-up.
+  std::string host;
+  std::string_view rest = text;
+  const bool drive = text.size() > 2 && text[1] == ':' &&
+                     ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+  if (drive) rest.remove_prefix(2);
+  if ((!drive && (text.empty() || text[0] != '/')) || !IsPlainRest(rest)) return SplitPathText(text).Exact();
+  if (drive) host = DrivesRoot() + "/" + static_cast<char>(text[0] | 0x20);
+  host.reserve(host.size() + rest.size());
+  for (const char c : rest) host += c == '\\' ? '/' : c;
+  return host;
+}
 
 std::string HostPath(std::string_view text) {
   const LexicalPath path = SplitPathText(text);

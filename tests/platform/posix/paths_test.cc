@@ -69,13 +69,25 @@ TEST(ExactHostPath, MapsTheSpellingGivenWithoutLookingAtTheDisk) {
       {"Q:\\x", (drives.root() / "q").string() + "/x"},  // no drive folder: not noticed here
       {"a\\..\\..\\b", "../b"},
       {"", "."},
+      // Plain names after the root, and texts that only look plain.
+      {"c:/Velmora\\x.ini", c + "/Velmora/x.ini"},
+      {"C:a\\b", c + "/a/b"},
+      {"C:\\", c},
+      {"/tmp/a\\b.c\\d", "/tmp/a/b.c/d"},
+      {"/.x/..y\\z", "/.x/..y/z"},
+      {"/tmp/a.\\b..", "/tmp/a/b"},
+      {"/tmp/./a/../b", "/tmp/b"},
+      {"/tmp//a/", "/tmp/a"},
+      {"/", "/"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.text);
     EXPECT_EQ(ExactHostPath(k.text), k.host);
   }
   EXPECT_THROW(ExactHostPath(std::string("C:\\a\0b", 6)), FileError);
+  EXPECT_THROW(ExactHostPath(std::string("/a\0b", 4)), FileError);
   EXPECT_THROW(ExactHostPath("\\\\server\\share"), FileError);
+  EXPECT_THROW(ExactHostPath("//server/share"), FileError);
 }
 
 TEST(HostPath, BadInput) {
