@@ -70,8 +70,9 @@ std::string ExactHostPath(std::string_view text) {
   if (drive) rest.remove_prefix(2);
   if ((!drive && (text.empty() || text[0] != '/')) || !IsPlainRest(rest)) return SplitPathText(text).Exact();
   if (drive) host = DrivesRoot() + "/" + static_cast<char>(text[0] | 0x20);
-  host.reserve(host.size() + rest.size());
-  for (const char c : rest) host += c == '\\' ? '/' : c;
+  const size_t root_size = host.size();
+  host += rest;
+  std::replace(host.begin() + static_cast<std::ptrdiff_t>(root_size), host.end(), '\\', '/');
   return host;
 }
 
