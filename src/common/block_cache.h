@@ -3,10 +3,10 @@
 //
 // A block freed here is kept for the next block of its size class, per
 // thread, as CPython keeps freed tuples, lists and dictionaries: a decoded
-// schema or client index is freed and made again whole, hundreds of blocks
-// of a few sizes at a time, far more than the system allocator's own
-// per-thread cache holds (glibc keeps seven blocks of a size; the rest go
-// through its slower bins). What one thread keeps is capped (kMaxKeptBytes);
+// schema is freed and made again whole, hundreds of blocks of a few sizes
+// at a time, far more than the system allocator's own per-thread cache
+// holds (glibc keeps seven blocks of a size; the rest go through its slower
+// bins). What one thread keeps is capped (kMaxKeptBytes);
 // blocks above the cap or larger than kMaxCachedSize go back to the system
 // at once, and a thread's kept blocks go back when it ends. Under a
 // sanitizer nothing is kept, so that every use after free is seen.
