@@ -53,6 +53,7 @@ struct Value::ListBlock : Counted {
 struct Value::DictBlock : Counted {
   DictData dict;
 };
+
 namespace {
 
 template <typename Block>
