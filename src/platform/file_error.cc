@@ -1,6 +1,7 @@
 #include "platform/file_error.h"
 
 #include "common/text.h"
+#include "platform/internal/host.h"
 
 namespace velmora::platform {
 
@@ -8,9 +9,7 @@ FileError::FileError(const std::string& path, int error_number, const std::strin
     : std::runtime_error(what), path_(path), error_number_(error_number) {}
 
 std::string PathForMessage(std::string_view path) {
-  bool windows_text = (path.size() >= 2 && path[1] == ':' &&
-                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) ||
-                      (!path.empty() && path[0] == '\\');
+  bool windows_text = internal::StartsWithDriveLetter(path) || (!path.empty() && path[0] == '\\');
   std::string shown(path);
   if (windows_text)
     for (char& c : shown)

@@ -33,8 +33,7 @@ LexicalPath SplitPathText(std::string_view text) {
   std::string_view rest = text;
   if (!text.empty() && text[0] == '/') {
     out.root = "/";
-  } else if (text.size() >= 2 && text[1] == ':' &&
-             ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
+  } else if (internal::StartsWithDriveLetter(text)) {
     out.drive = static_cast<char>(text[0] | 0x20);
     rest = text.substr(2);
   } else if (!text.empty() && IsSeparator(text[0])) {

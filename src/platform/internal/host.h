@@ -12,6 +12,12 @@ namespace velmora::platform::internal {
 // Whether `c` separates the components of a path text.
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// Whether a path text starts with a drive letter and its colon ("C:...").
+inline bool StartsWithDriveLetter(std::string_view text) {
+  return text.size() >= 2 && text[1] == ':' &&
+         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+}
+
 // Throws FileError(path, err) with the message "<what> <path>: <strerror>".
 [[noreturn]] void Fail(const std::string& path, const char* what, int err);
 

@@ -65,8 +65,7 @@ std::string ExactHostPath(std::string_view text) {
   // would cost more than the rest of the look-up.
   std::string host;
   std::string_view rest = text;
-  const bool drive = text.size() > 2 && text[1] == ':' &&
-                     ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+  const bool drive = internal::StartsWithDriveLetter(text);
   if (drive) rest.remove_prefix(2);
   if ((!drive && (text.empty() || text[0] != '/')) || !IsPlainRest(rest)) return SplitPathText(text).Exact();
   if (drive) host = DrivesRoot() + "/" + static_cast<char>(text[0] | 0x20);
