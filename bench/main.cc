@@ -7,6 +7,7 @@
 #include <string>
 
 #include "harness.h"
+#include "common/version.h"
 #include "platform/system.h"
 #include "tasks.h"
 
@@ -14,6 +15,18 @@ int main(int argc, char** argv) {
   using namespace velmora::bench;
   // The programs' allocator set-up, so that what is measured is what they run.
   velmora::platform::SetUpAllocator();
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::printf("Usage: velmora-bench TASK INPUT N\n"
+                "Measures one task of the shared modules N times over INPUT (see bench/README).\n"
+                "Tasks:");
+    for (const auto& [name, task] : AllTasks()) std::printf(" %s", name.c_str());
+    std::printf("\n");
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::printf("velmora-bench %s\n", std::string(velmora::kVersion).c_str());
+    return 0;
+  }
   if (argc != 4) {
     std::fprintf(stderr, "usage: velmora-bench TASK INPUT N\n");
     return 2;

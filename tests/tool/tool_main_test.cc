@@ -19,10 +19,12 @@
 #include "support/forwarding_file_system.h"
 #include "support/gui_harness.h"
 #include "support/temp_drives.h"
-#include "tool/demo.h"
+#include "apps/data/demo.h"
 
 namespace velmora::tool {
 namespace {
+
+using data::MakeDemoInstallation;
 
 using tk::testing::DoubleClickLine;
 using tk::testing::FindWidgets;

@@ -1,0 +1,118 @@
+// velmora-data ini read, read-string, read-single, write, replace.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "apps/data/cli.h"
+#include "inistore/ini.h"
+#include "platform/file_system.h"
+
+namespace velmora::data {
+
+namespace {
+
+// The positional arguments and the --old/--sort options of ini write/replace.
+struct WriteArgs {
+  Args positional;
+  std::optional<std::string> old_file;
+  std::string sort;
+};
+
+WriteArgs ParseWriteArgs(const Args& args, bool allow_old) {
+  WriteArgs out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if ((a == "--old" && allow_old) || a == "--sort") {
+      if (i + 1 == args.size()) throw UsageError(a + " needs a value");
+      if (a == "--old") out.old_file = args[++i];
+      else out.sort = args[++i];
+    } else if (a.starts_with("--")) {
+      throw UsageError("unknown option " + a);
+    } else {
+      out.positional.push_back(a);
+    }
+  }
+  return out;
+}
+
+// Standard output as the writer's stream: bytes go out unchanged.
+class StdoutFile : public platform::WritableFile {
+ public:
+  void Write(std::string_view bytes) override {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) Fail();
+  }
+  void Sync() override {
+    if (std::fflush(stdout) != 0) Fail();
+  }
+  void Close() override { Sync(); }
+
+ private:
+  [[noreturn]] static void Fail() {
+    int err = errno;
+    throw platform::FileError("<stdout>", err,
+                              std::string("Cannot write standard output: ") + std::strerror(err));
+  }
+};
+
+}  // namespace
+
+ConfigDict ReadDictJson(const std::string& path) {
+  std::string text = platform::Fs().ReadFile(path);
+  OrderedJson json;
+  try {
+    json = OrderedJson::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    throw std::runtime_error(path + ": not JSON: " + e.what());
+  }
+  try {
+    return JsonToConfigDict(json);
+  } catch (const std::invalid_argument& e) {
+    throw std::runtime_error(path + ": " + e.what());
+  }
+}
+
+int RunIniRead(const Args& args) {
+  ExpectArgs(args, 1, 1);
+  PrintJson(ConfigDictToJson(ini::LoadConfig(args[0])));
+  return 0;
+}
+
+int RunIniReadString(const Args& args) {
+  ExpectArgs(args, 1, 1);
+  PrintJson(ConfigDictToJson(ini::LoadConfigString(platform::Fs().ReadFile(args[0]))));
+  return 0;
+}
+
+int RunIniReadSingle(const Args& args) {
+  ExpectArgs(args, 1, 1);
+  PrintJson(ConfigDictToJson(ini::LoadSingleConfig(args[0])));
+  return 0;
+}
+
+int RunIniWrite(const Args& args) {
+  WriteArgs parsed = ParseWriteArgs(args, true);
+  ExpectArgs(parsed.positional, 1, 1);
+  ConfigDict dict = ReadDictJson(parsed.positional[0]);
+  if (parsed.old_file) dict.Set(std::string(ini::kFilenameKey), *parsed.old_file);
+  std::cout.flush();
+  StdoutFile out;
+  int count = ini::WriteConfigFD(out, dict, false, parsed.sort);
+  out.Close();
+  std::cerr << "keys without a dot: " << count << "\n";
+  return 0;
+}
+
+int RunIniReplace(const Args& args) {
+  WriteArgs parsed = ParseWriteArgs(args, false);
+  ExpectArgs(parsed.positional, 2, 2);
+  ConfigDict dict = ReadDictJson(parsed.positional[0]);
+  dict.Set(std::string(ini::kFilenameKey), parsed.positional[1]);
+  // exc set: -1 and -3 come back as their errors, printed by main.
+  ini::WriteConfig(dict, false, std::nullopt, parsed.sort, true);
+  return 0;
+}
+
+}  // namespace velmora::data

@@ -1,0 +1,191 @@
+// velmora-data: the command-line face of the shared modules.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "apps/data/cli.h"
+#include "common/text.h"
+#include "common/version.h"
+#include "platform/system.h"
+
+namespace velmora::data {
+
+const std::vector<Subcommand>& Subcommands() {
+  static const std::vector<Subcommand> kTable = {
+      {{"number"}, "TEXT", "the number text form of a decimal number", RunNumber},
+      {{"guid", "new"}, "", "a new GUID in registry form", RunGuidNew},
+      {{"ini", "read"}, "FILE", "LoadConfig: an INI file as ConfigDict JSON", RunIniRead},
+      {{"ini", "read-string"}, "FILE", "LoadConfigString of a file's bytes", RunIniReadString},
+      {{"ini", "read-single"}, "FILE", "LoadSingleConfig: a file of option lines", RunIniReadSingle},
+      {{"ini", "write"}, "DICT.json [--old FILE] [--sort S]", "WriteConfigFD to stdout (merged into FILE's lines with --old)", RunIniWrite},
+      {{"ini", "replace"}, "DICT.json FILE [--sort S]", "WriteConfig: rewrite FILE through the $$ and X names", RunIniReplace},
+      {{"pickle"}, "FILE", "decode any pickle that the system accepts (value JSON)", RunPickle},
+      {{"guid", "compress"}, "TEXT", "the compressed form (26 symbols) of a GUID", RunGuidCompress},
+      {{"guid", "expand"}, "TEXT", "the GUID text of a compressed GUID", RunGuidExpand},
+      {{"clients", "scan"}, "DATADIR [--sham]", "makeCDlist: scan the client directories (live, or sham with --sham) and print the index as value JSON; clients without a GUID get one (their files and the index rewritten)", RunClientsScan},
+      {{"clients", "index"}, "DATADIR [--rebuild | --drop]", "_loadCdict: the cached client index as value JSON, built when missing; --rebuild rewrites it first, --drop deletes it", RunClientsIndex},
+      {{"clients", "lines"}, "DATADIR [--proto] [--mode MODE]", "makeClist: the client chooser's lines over DATADIR's index (built when missing), names masked with HipSelect = MODE (default All), one class per line with --proto; control characters shown as \\xNN", RunClientsLines},
+      {{"clients", "new"}, "DATADIR ID --full TEXT --dob TEXT --sex M|F|U [--remark TEXT]", "CreateNewClientEntry after the new-client prompts' checks (code name against DATADIR's index, built when missing; date of birth; sex); the full name cut to 63 characters; the index dropped; prints the dictionary written as ConfigDict JSON", RunClientsNew},
+      {{"birthday"}, "TEXT", "birthday: month and day of a date of birth for display (Mar 7), or an empty line", RunBirthday},
+      {{"date", "check"}, "TEXT", "the date-of-birth field's check on TEXT (month/day/year): valid, invalid (kept, pink) or refused (the keystroke is refused)", RunDateCheck},
+      {{"mask"}, "MODE FULLNAME GUID", "HIPAAstring: the displayed name of FULLNAME under the masking MODE", RunMask},
+      {{"font", "parse"}, "TEXT", "the value of a font literal, as value JSON", RunFontParse},
+      {{"font", "print"}, "VALUE.json", "the font literal of a value given as value JSON", RunFontPrint},
+      {{"prefs", "dict"}, "SCHEMA PREFDIR [--deffilebase DIR] [--allowextra] [--no-bridge] [--mergeold N]", "PrefsDict: the settings dictionary of a schema (value JSON)", RunPrefsDict},
+      {{"env"}, "[PROGPATH]", "ReadSomeEnvSettings: the settings editor's environment dictionary (default C:\\Velmora)", RunEnv},
+      {{"layouts", "list"}, "[--ldict FILE]", "layout_list, one entry per line, then --, then stagefile_list (after MakeLayoutLists of the JSON object in FILE, code to description, when given)", RunLayoutsList},
+      {{"layouts", "code"}, "POS [--ldict FILE]", "GetLayoutCode: the code at position POS (from 0; negative from the end), or every code for ALL", RunLayoutsCode},
+      {{"layouts", "title"}, "CODE [--entire] [--ldict FILE]", "GetLayoutTitle: the title of a layout code (5??? when unknown)", RunLayoutsTitle},
+      {{"layouts", "buttons"}, "PROGPATH PCODE [--ldict FILE]", "the layout choice's button texts for class PCODE of the installation at PROGPATH; none: and the code returned when no layout is installed", RunLayoutsButtons},
+      {{"demo"}, "ROOT", "create the demo installation in ROOT (standing for C:\\Velmora); ROOT must be empty or new", RunDemo},
+  };
+  return kTable;
+}
+
+void PrintJson(const OrderedJson& json) { std::cout << json.dump() << "\n"; }
+
+void ExpectArgs(const Args& args, size_t min, size_t max) {
+  if (args.size() < min) throw UsageError("missing argument");
+  if (args.size() > max) throw UsageError("too many arguments");
+}
+
+namespace {
+
+std::string UsageLine(const Subcommand& s) {
+  std::string line = "velmora-data";
+  for (const auto& w : s.words) line += " " + w;
+  if (!s.usage.empty()) line += " " + s.usage;
+  return line;
+}
+
+void PrintUsage(std::ostream& out) {
+  out << "Usage: velmora-data SUBCOMMAND [ARGS...]\n"
+         "Reads, checks and writes the suite's data with the rules the GUI uses.\n\n";
+  for (const auto& s : Subcommands()) out << "  " << UsageLine(s) << "\n      " << s.about << "\n";
+  out << "\nEach subcommand takes --help; --version prints the version. Errors go to stderr;\n"
+         "exit 1 on failure, 2 on misuse.\n";
+}
+
+// A group's usage: its subcommands ("velmora-data clients --help").
+void PrintGroupUsage(std::ostream& out, const std::string& group) {
+  out << "Usage: velmora-data " << group << " SUBCOMMAND [ARGS...]\n";
+  for (const auto& s : Subcommands())
+    if (s.words.size() > 1 && s.words[0] == group) out << "  " << UsageLine(s) << "\n      " << s.about << "\n";
+  out << "\nEach subcommand takes --help.\n";
+}
+
+// Whether `word` is the first word of subcommands of two or more words.
+bool IsGroup(const std::string& word) {
+  for (const auto& s : Subcommands())
+    if (s.words.size() > 1 && s.words[0] == word) return true;
+  return false;
+}
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+// A message as one terminal line: bytes that are not printable text
+// (control characters, C1 controls, bytes that are not UTF-8) as \xNN, so
+// a garbage file quoted in a message cannot drive the terminal.
+std::string TerminalText(const std::string& text) {
+  std::string out;
+  size_t i = 0;
+  auto escape = [&out](unsigned char c) {
+    char buf[5];
+    std::snprintf(buf, sizeof buf, "\\x%02x", c);
+    out += buf;
+  };
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 1) {
+      if (c < 0x20 || c == 0x7F) escape(c);
+      else out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    std::string_view sequence = length == 0 || i + length > text.size()
+                                    ? std::string_view()
+                                    : std::string_view(text).substr(i, length);
+    bool c1_control = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    if (sequence.empty() || !IsValidUtf8(sequence) || c1_control) {
+      escape(c);
+      ++i;
+      continue;
+    }
+    out += sequence;
+    i += length;
+  }
+  return out;
+}
+
+// The subcommand whose words start `args`, longest first.
+const Subcommand* Find(const Args& args) {
+  const Subcommand* best = nullptr;
+  for (const auto& s : Subcommands()) {
+    if (args.size() < s.words.size()) continue;
+    bool match = true;
+    for (size_t i = 0; i < s.words.size(); ++i) match = match && args[i] == s.words[i];
+    if (match && (best == nullptr || s.words.size() > best->words.size())) best = &s;
+  }
+  return best;
+}
+
+}  // namespace
+}  // namespace velmora::data
+
+int main(int argc, char** argv) {
+  using namespace velmora::data;
+  velmora::platform::SetUpAllocator();
+  const std::vector<std::string> words = velmora::platform::ProgramArguments(argc, argv);
+  Args args(words.begin(), words.end());
+  if (args.empty()) {
+    PrintUsage(std::cerr);
+    return 2;
+  }
+  if (IsHelp(args[0])) {
+    PrintUsage(std::cout);
+    return 0;
+  }
+  if (args[0] == "--version") {
+    std::cout << "velmora-data " << velmora::kVersion << "\n";
+    return 0;
+  }
+  const Subcommand* sub = Find(args);
+  if (sub == nullptr && IsGroup(args[0])) {
+    // A group alone or with --help: its usage; with another word: that word
+    // is no subcommand of the group.
+    if (args.size() > 1 && IsHelp(args[1])) {
+      PrintGroupUsage(std::cout, args[0]);
+      return 0;
+    }
+    if (args.size() == 1) std::cerr << "velmora-data: " << args[0] << ": missing subcommand\n";
+    else std::cerr << "velmora-data: unknown subcommand \"" << TerminalText(args[0] + " " + args[1]) << "\"\n";
+    PrintGroupUsage(std::cerr, args[0]);
+    return 2;
+  }
+  if (sub == nullptr) {
+    std::cerr << "velmora-data: unknown subcommand \"" << TerminalText(args[0]) << "\"\n";
+    PrintUsage(std::cerr);
+    return 2;
+  }
+  Args rest(args.begin() + static_cast<std::ptrdiff_t>(sub->words.size()), args.end());
+  for (const auto& a : rest) {
+    if (IsHelp(a)) {
+      std::cout << "Usage: " << UsageLine(*sub) << "\n" << sub->about << "\n";
+      return 0;
+    }
+  }
+  try {
+    return sub->run(rest);
+  } catch (const UsageError& e) {
+    std::cerr << "velmora-data: " << TerminalText(e.what()) << "\nUsage: " << UsageLine(*sub) << "\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::string message = e.what();
+    for (size_t pos; (pos = message.find('\n')) != std::string::npos;)
+      message.replace(pos, 1, " / ");
+    std::cerr << "velmora-data: " << TerminalText(message) << "\n";
+    return 1;
+  }
+}

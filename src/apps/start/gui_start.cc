@@ -1,0 +1,96 @@
+#include "apps/start/gui_start.h"
+
+#include <exception>
+#include <iostream>
+
+#include "common/version.h"
+#include "platform/system.h"
+#include "tk/error.h"
+#include "tk/interp.h"
+#include "tk/message_box.h"
+#include "tool/gui/tool_main.h"
+
+namespace velmora::apps {
+namespace {
+
+std::string UsageLine(const GuiProgram& program) {
+  std::string line = "Usage: " + std::string(program.name);
+  for (const Flag& flag : program.flags) line += " [" + std::string(flag.name) + "]";
+  return line + " [--help | --version]\n";
+}
+
+bool IsHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+
+const Flag* FindFlag(const GuiProgram& program, std::string_view arg) {
+  for (const Flag& flag : program.flags)
+    if (flag.name == arg) return &flag;
+  return nullptr;
+}
+
+// The failure that ends the program, on stderr and, where the display still
+// works, in a box: a person who started it from a menu sees no terminal.
+void ReportFailure(const GuiProgram& program, const std::exception& e, bool display_works) {
+  std::cerr << program.name << ": " << e.what() << "\n";
+  if (!display_works || !tk::Interp::Started()) return;
+  try {
+    tk::MessageBox({.title = std::string(program.title),
+                    .message = std::string(program.name) + " stops after an error.",
+                    .detail = e.what(),
+                    .icon = tk::MessageIcon::kError});
+  } catch (const std::exception&) {
+    // The box itself failed; the line on stderr stands.
+  }
+}
+
+}  // namespace
+
+std::string VersionLine(std::string_view program) {
+  return std::string(program) + " " + std::string(kVersion) + "\n";
+}
+
+std::string HelpText(const GuiProgram& program) {
+  std::string text = UsageLine(program) + std::string(program.about) + "\n\nOptions:\n";
+  auto option = [&text](std::string_view name, std::string_view about) {
+    std::string padded(name);
+    padded.resize(std::max<size_t>(padded.size() + 2, 12), ' ');
+    text += "  " + padded + std::string(about) + "\n";
+  };
+  for (const Flag& flag : program.flags) option(flag.name, flag.about);
+  option("--help", "print this help and exit");
+  option("--version", "print the version and exit");
+  return text;
+}
+
+int RunGuiProgram(int argc, char** argv, const GuiProgram& program,
+                  const std::function<int(const Flags& flags)>& run) {
+  platform::SetUpAllocator();
+  const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
+  Flags flags;
+  for (const std::string& arg : args) {
+    if (IsHelp(arg)) {
+      std::cout << HelpText(program);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << VersionLine(program.name);
+      return 0;
+    }
+    if (FindFlag(program, arg) == nullptr) {
+      std::cerr << program.name << ": unknown argument \"" << arg << "\"\n" << UsageLine(program);
+      return 2;
+    }
+    flags.insert(arg);
+  }
+  try {
+    tk::Interp& tcl = tk::Interp::Get();
+    tcl.SetRootSize(tool::kMaxW, tool::kMaxH);
+    return run(flags);
+  } catch (const tk::Error& e) {
+    ReportFailure(program, e, /*display_works=*/false);
+  } catch (const std::exception& e) {
+    ReportFailure(program, e, /*display_works=*/true);
+  }
+  return 1;
+}
+
+}  // namespace velmora::apps
