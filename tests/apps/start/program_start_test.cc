@@ -7,6 +7,7 @@
 
 #include "common/version.h"
 #include "support/cli_run.h"
+#include "support/host_env.h"
 
 namespace velmora {
 namespace {
@@ -21,7 +22,7 @@ const std::vector<std::string> kGuiPrograms = {"velmora-lastset", "velmora-clien
 // No display: a program that started Tk for these would fail.
 class ProgramStartTest : public ::testing::Test {
  protected:
-  void SetUp() override { unsetenv("DISPLAY"); }
+  void SetUp() override { testing::UnsetEnv("DISPLAY"); }
 };
 
 TEST_F(ProgramStartTest, VersionIsTheProjectsOnStdout) {
@@ -36,7 +37,7 @@ TEST_F(ProgramStartTest, VersionIsTheProjectsOnStdout) {
 
 TEST_F(ProgramStartTest, HelpSaysHowToRunIt) {
   for (const std::string& program : kPrograms) {
-    for (const std::string& flag : {"--help", "-h"}) {
+    for (const std::string flag : {"--help", "-h"}) {
       SCOPED_TRACE(program + " " + flag);
       CliRun run = RunBuilt(program, {flag});
       EXPECT_EQ(run.status, 0) << run.err;
@@ -65,6 +66,9 @@ TEST_F(ProgramStartTest, AWordAProgramDoesNotKnowIsAUsageError) {
 }
 
 TEST_F(ProgramStartTest, WithoutADisplayAGuiProgramSaysSoAndFails) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows always has a display";
+#endif
   for (const std::string& program : kGuiPrograms) {
     SCOPED_TRACE(program);
     CliRun run = RunBuilt(program, {});
