@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
   using namespace velmora::bench;
   // The programs' allocator set-up, so that what is measured is what they run.
   velmora::platform::SetUpAllocator();
+  // Standard output passes bytes unchanged on Windows too (no LF -> CR LF).
+  velmora::platform::ProgramArguments(argc, argv);
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
     std::printf("Usage: velmora-bench TASK INPUT N\n"
                 "Measures one task of the shared modules N times over INPUT (see bench/README).\n"
