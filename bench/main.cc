@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   velmora::platform::ProgramArguments(argc, argv);
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
     std::printf("Usage: velmora-bench TASK INPUT N\n"
-                "Measures one task of the shared modules N times over INPUT (see bench/README).\n"
+                "Measures one task of the shared modules N times over INPUT (see the\n"
+                "README's Benchmarks section).\n"
                 "Tasks:");
     for (const auto& [name, task] : AllTasks()) std::printf(" %s", name.c_str());
     std::printf("\n");

@@ -49,7 +49,7 @@ std::string VersionLine(std::string_view program) {
 }
 
 std::string HelpText(const GuiProgram& program) {
-  std::string text = UsageLine(program) + std::string(program.about) + "\n\nOptions:\n";
+  std::string text = UsageLine(program) + "\n" + std::string(program.about) + "\n\nOptions:\n";
   auto option = [&text](std::string_view name, std::string_view about) {
     std::string padded(name);
     padded.resize(std::max<size_t>(padded.size() + 2, 12), ' ');
