@@ -50,10 +50,7 @@ std::string Show(std::string_view bytes) {
     if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
       out += static_cast<char>(c);
     } else {
-      static const char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      AppendHexEscape(out, c);
     }
   }
   return out + (bytes.size() > 200 ? "...\"" : "\"");

@@ -171,4 +171,85 @@ std::string PadText(std::string_view shown, size_t width, bool align_right) {
   return align_right ? blanks + std::string(shown) : std::string(shown) + blanks;
 }
 
+bool Utf8ToLatin1(std::string_view utf8, std::string& out) {
+  out.clear();
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    unsigned char next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+    if ((c != 0xC2 && c != 0xC3) || (next & 0xC0) != 0x80) return false;
+    out += static_cast<char>(((c & 0x03) << 6) | (next & 0x3F));
+    ++i;
+  }
+  return true;
+}
+
+void AppendHexEscape(std::string& out, unsigned char c) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += "\\x";
+  out += kHex[c >> 4];
+  out += kHex[c & 15];
+}
+
+std::string EscapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (IsAsciiControl(c)) AppendHexEscape(out, c);
+    else out += static_cast<char>(c);
+  }
+  return out;
+}
+
+std::string TerminalText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 1) {
+      if (IsAsciiControl(c)) AppendHexEscape(out, c);
+      else out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    std::string_view sequence = length == 0 || i + length > text.size() ? std::string_view() : text.substr(i, length);
+    bool c1_control = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    if (sequence.empty() || !IsValidUtf8(sequence) || c1_control) {
+      AppendHexEscape(out, c);
+      ++i;
+      continue;
+    }
+    out += sequence;
+    i += length;
+  }
+  return out;
+}
+
+std::string OneLineMessage(std::string_view text) {
+  std::string line;
+  line.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      line += " / ";
+    } else {
+      line += text[i];
+    }
+  }
+  return line;
+}
+
+void AppendCrLf(std::string& out, std::string_view text) {
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+}
+
 }  // namespace velmora

@@ -28,6 +28,9 @@ inline std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsAsciiSpace(s.front())) s.remove_prefix(1);
   return TrimRight(s);
 }
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+// Whether byte `c` is an ASCII control character (below 0x20, or DEL).
+inline bool IsAsciiControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 // Splits on every occurrence of `sep` (an empty input gives one empty part).
 std::vector<std::string> Split(std::string_view s, char sep);
 
@@ -43,5 +46,29 @@ size_t Utf8Length(std::string_view utf8);
 // `shown` (display text) padded with spaces to `width` characters: on the
 // right, or on the left with `align_right`. A longer text is kept whole.
 std::string PadText(std::string_view shown, size_t width, bool align_right = false);
+
+// Text of code points up to U+00FF read as the bytes of the same numbers
+// ("\xc3\xa9" gives the byte 0xE9): the byte text that a JSON or pickle
+// text of Latin-1 characters stands for. False, `out` unspecified, for a
+// larger code point or bytes that are not UTF-8.
+bool Utf8ToLatin1(std::string_view utf8, std::string& out);
+
+// Appends byte `c` as \xNN (two lower-case hex digits): the one form in
+// which messages and listings show a byte that is not printable text.
+void AppendHexEscape(std::string& out, unsigned char c);
+// `text` with every ASCII control character as \xNN, so that it stays on
+// one output line: EscapeControls("a\nb") is "a\x0ab".
+std::string EscapeControls(std::string_view text);
+// `text` for a terminal: printable UTF-8 as it is; control characters, C1
+// controls and bytes that are not UTF-8 as \xNN, so that text quoted from a
+// file cannot drive the terminal.
+std::string TerminalText(std::string_view text);
+// A message box's text as one line: each line break (CR LF, LF or CR)
+// becomes " / ". OneLineMessage("No file\nTry again") is
+// "No file / Try again".
+std::string OneLineMessage(std::string_view text);
+// Appends `text` with every line feed written as CR LF, the line end of
+// every file the system writes.
+void AppendCrLf(std::string& out, std::string_view text);
 
 }  // namespace velmora

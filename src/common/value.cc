@@ -1,6 +1,7 @@
 #include "common/value.h"
 
 #include "common/block_cache.h"
+#include "common/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,10 +29,8 @@ void AppendQuoted(std::string& out, std::string_view s, char quote) {
     if (c == '\\' || c == static_cast<unsigned char>(quote)) {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
+    } else if (IsAsciiControl(c)) {
+      AppendHexEscape(out, c);
     } else {
       out += static_cast<char>(c);
     }

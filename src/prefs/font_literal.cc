@@ -13,7 +13,6 @@ namespace {
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -59,21 +58,17 @@ class Parser {
       ++pos_;
       return ParseText();
     }
-    if (c == '+' || c == '-' || IsDigit(c)) return ParseInteger();
+    if (c == '+' || c == '-' || IsAsciiDigit(c)) return ParseInteger();
     if (c == '(' || c == '[' || c == '{') {
       if (depth >= kMaxFontLiteralDepth)
         Fail("nested more than " + std::to_string(kMaxFontLiteralDepth) + " deep", pos_);
       if (c == '{') return ParseDict(depth + 1);
       return ParseSequence(depth + 1);
     }
-    std::string shown = (c >= 0x20 && c < 0x7f) ? std::string(1, c) : "\\x" + Hex2(c);
+    std::string shown;
+    if (c >= 0x20 && c < 0x7f) shown = c;
+    else AppendHexEscape(shown, static_cast<unsigned char>(c));
     Fail("unexpected character '" + shown + "'", pos_);
-  }
-
-  static std::string Hex2(char c) {
-    char buf[4];
-    std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned char>(c));
-    return buf;
   }
 
   Value ParseText() {
@@ -138,7 +133,7 @@ class Parser {
     bool negative = false;
     if (s_[pos_] == '+' || s_[pos_] == '-') negative = s_[pos_++] == '-';
     const size_t digits_start = pos_;
-    while (pos_ < s_.size() && IsDigit(s_[pos_])) ++pos_;
+    while (pos_ < s_.size() && IsAsciiDigit(s_[pos_])) ++pos_;
     if (pos_ == digits_start) Fail("a sign without digits", start);
     char next = Peek();
     if (next == '.' || next == '_' || (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'))
@@ -219,10 +214,8 @@ void AppendText(std::string& out, std::string_view s) {
       out += "\\n";
     } else if (ch == '\r') {
       out += "\\r";
-    } else if (c < 0x20 || c == 0x7f || (c >= 0x80 && !keep_high)) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
+    } else if (IsAsciiControl(c) || (c >= 0x80 && !keep_high)) {
+      AppendHexEscape(out, c);
     } else {
       out += ch;
     }

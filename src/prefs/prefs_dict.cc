@@ -275,16 +275,7 @@ ErrorMessageShower SetConfigurationErrorShower(ErrorMessageShower shower) {
 }
 
 void PrintConfigurationError(const std::string&, const std::string& text) {
-  std::string line;
-  line.reserve(text.size() + 8);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      line += " / ";
-    } else {
-      line += text[i];
-    }
-  }
+  std::string line = OneLineMessage(text);
   line = DisplayText(line) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);

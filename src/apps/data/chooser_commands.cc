@@ -1,34 +1,16 @@
 // velmora-data mask, clients lines.
-#include <cstdio>
 #include <iostream>
 
 #include "apps/data/cli.h"
 #include "clients/client_lines.h"
 #include "clients/masking.h"
 #include "clients/store.h"
+#include "common/text.h"
 #include "platform/file_system.h"
 
 namespace velmora::data {
 
 namespace {
-
-// A list line as one output line: control characters (a line break in a
-// full name, say) are written as \xNN so that every list line stays on its
-// own output line.
-std::string OneLine(const std::string& line) {
-  std::string out;
-  out.reserve(line.size());
-  for (unsigned char c : line) {
-    if (c < 0x20 || c == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 // The data directory argument less trailing separators (DATAPATH never ends
 // in one), a drive root keeping its own.
@@ -74,7 +56,7 @@ int RunClientsLines(const Args& args) {
   edict.DictSet(Value::Text("SETTINGS"), settings);
   clients::SetEdict(edict);
   for (const std::string& line : clients::makeClist({}, proto ? 1 : 0))
-    std::cout << OneLine(line) << "\n";
+    std::cout << EscapeControls(line) << "\n";
   return 0;
 }
 

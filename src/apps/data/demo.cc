@@ -8,6 +8,7 @@
 
 #include "clients/guid.h"
 #include "common/number_text.h"
+#include "common/text.h"
 #include "common/value.h"
 #include "pickle/pickle.h"
 #include "platform/dos_attributes.h"
@@ -23,10 +24,7 @@ namespace {
 
 std::string Crlf(std::string_view text) {
   std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
+  AppendCrLf(out, text);
   return out;
 }
 

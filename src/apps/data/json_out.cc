@@ -34,16 +34,8 @@ std::string Latin1ToUtf8(std::string_view bytes) {
 
 std::string Utf8ToLatin1(const std::string& utf8) {
   std::string out;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-      out += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-    } else {
-      throw std::invalid_argument("character above U+00FF where bytes are expected");
-    }
-  }
+  if (!velmora::Utf8ToLatin1(utf8, out))
+    throw std::invalid_argument("character above U+00FF where bytes are expected");
   return out;
 }
 

@@ -84,41 +84,6 @@ bool IsGroup(const std::string& word) {
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
-// A message as one terminal line: bytes that are not printable text
-// (control characters, C1 controls, bytes that are not UTF-8) as \xNN, so
-// a garbage file quoted in a message cannot drive the terminal.
-std::string TerminalText(const std::string& text) {
-  std::string out;
-  size_t i = 0;
-  auto escape = [&out](unsigned char c) {
-    char buf[5];
-    std::snprintf(buf, sizeof buf, "\\x%02x", c);
-    out += buf;
-  };
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (length == 1) {
-      if (c < 0x20 || c == 0x7F) escape(c);
-      else out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    std::string_view sequence = length == 0 || i + length > text.size()
-                                    ? std::string_view()
-                                    : std::string_view(text).substr(i, length);
-    bool c1_control = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
-    if (sequence.empty() || !IsValidUtf8(sequence) || c1_control) {
-      escape(c);
-      ++i;
-      continue;
-    }
-    out += sequence;
-    i += length;
-  }
-  return out;
-}
-
 // The subcommand whose words start `args`, longest first.
 const Subcommand* Find(const Args& args) {
   const Subcommand* best = nullptr;
@@ -136,6 +101,8 @@ const Subcommand* Find(const Args& args) {
 
 int main(int argc, char** argv) {
   using namespace velmora::data;
+  using velmora::OneLineMessage;
+  using velmora::TerminalText;
   velmora::platform::SetUpAllocator();
   const std::vector<std::string> words = velmora::platform::ProgramArguments(argc, argv);
   Args args(words.begin(), words.end());
@@ -182,10 +149,7 @@ int main(int argc, char** argv) {
     std::cerr << "velmora-data: " << TerminalText(e.what()) << "\nUsage: " << UsageLine(*sub) << "\n";
     return 2;
   } catch (const std::exception& e) {
-    std::string message = e.what();
-    for (size_t pos; (pos = message.find('\n')) != std::string::npos;)
-      message.replace(pos, 1, " / ");
-    std::cerr << "velmora-data: " << TerminalText(message) << "\n";
+    std::cerr << "velmora-data: " << TerminalText(OneLineMessage(e.what())) << "\n";
     return 1;
   }
 }

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "apps/data/cli.h"
+#include "common/text.h"
 #include "prefs/font_literal.h"
 #include "apps/data/demo.h"
 #include "tool/environment.h"
@@ -11,11 +12,7 @@ namespace velmora::data {
 namespace {
 
 // A message the GUI would show in a box: one line on stderr.
-void PrintMessage(const std::string& text) {
-  std::string line = text;
-  for (size_t pos; (pos = line.find('\n')) != std::string::npos;) line.replace(pos, 1, " / ");
-  std::cerr << line << "\n";
-}
+void PrintMessage(const std::string& text) { std::cerr << OneLineMessage(text) << "\n"; }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "common/text.h"
 #include "common/version.h"
 #include "platform/system.h"
 #include "tk/error.h"
@@ -76,7 +77,7 @@ int RunGuiProgram(int argc, char** argv, const GuiProgram& program,
       return 0;
     }
     if (FindFlag(program, arg) == nullptr) {
-      std::cerr << program.name << ": unknown argument \"" << arg << "\"\n" << UsageLine(program);
+      std::cerr << program.name << ": unknown argument \"" << TerminalText(arg) << "\"\n" << UsageLine(program);
       return 2;
     }
     flags.insert(arg);

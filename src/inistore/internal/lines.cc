@@ -65,7 +65,6 @@ std::string_view OptionValue(std::string_view line, size_t separator) {
 }
 
 std::string QuoteLine(std::string_view line) {
-  static const char kHex[] = "0123456789abcdef";
   std::string out = "'";
   size_t shown = std::min<size_t>(line.size(), 200);
   for (size_t i = 0; i < shown; ++i) {
@@ -74,7 +73,7 @@ std::string QuoteLine(std::string_view line) {
     else if (c == '\r') out += "\\r";
     else if (c == '\n') out += "\\n";
     else if (c == '\\' || c == '\'') out += '\\', out += static_cast<char>(c);
-    else if (c < 0x20 || c == 0x7f) out += "\\x", out += kHex[c >> 4], out += kHex[c & 15];
+    else if (IsAsciiControl(c)) AppendHexEscape(out, c);
     else out += static_cast<char>(c);
   }
   out += shown < line.size() ? "'..." : "'";

@@ -109,20 +109,4 @@ std::string DecodeRawUnicodeEscape(std::string_view s, std::string& out) {
   return {};
 }
 
-bool Utf8ToLatin1(std::string_view utf8, std::string& out) {
-  out.clear();
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-      out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace velmora::pickle::internal

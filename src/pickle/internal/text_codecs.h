@@ -20,8 +20,4 @@ std::string DecodeStringEscape(std::string_view text, std::string& out);
 // success, else the problem (truncated escape, beyond U+10FFFF, lone surrogate).
 std::string DecodeRawUnicodeEscape(std::string_view text, std::string& out);
 
-// The bytes whose numbers are the characters of valid UTF-8 `utf8`, into
-// `out`; false when a character is above U+00FF.
-bool Utf8ToLatin1(std::string_view utf8, std::string& out);
-
 }  // namespace velmora::pickle::internal

@@ -27,14 +27,6 @@ bool IsBase64Line(std::string_view line) {
   return true;
 }
 
-// Appends `text` with every line feed written as CR LF.
-void AppendCrLf(std::string& out, std::string_view text) {
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-}
-
 }  // namespace
 
 std::string UnderscoredName(std::string name) { return Replaced(std::move(name), ' ', '_'); }
