@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core attr xdotool
   fonts-wqy-microhei
-  python3
+  python3 locales
 )
 for arg in "$@"; do
   case "$arg" in
@@ -26,11 +26,19 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# A decimal-comma locale, so that the number tests show the readers and the
+# number text form ignore the C locale.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null ||
+    echo "deps.sh: could not make the locale de_DE.UTF-8; the decimal-comma test will skip" >&2
+fi

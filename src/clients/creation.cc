@@ -5,6 +5,7 @@
 
 #include "clients/error.h"
 #include "clients/guid.h"
+#include "common/number_text.h"
 #include "common/text.h"
 #include "inistore/ini.h"
 #include "platform/file_system.h"
@@ -16,8 +17,7 @@ namespace {
 constexpr size_t kLineCodeWidth = 32;  // the code-name column of a client line
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsCodeNameCharacter(char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '-'; }
+bool IsCodeNameCharacter(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '-'; }
 
 // The length of the UTF-8 character that starts with byte `lead`; 1 for a
 // byte that starts none, so any bytes advance.
@@ -30,21 +30,6 @@ size_t CharacterLength(std::string_view s, size_t at) {
   return n;
 }
 
-// A whole number's text as Python's int() reads it, blanks around it
-// allowed: its sign and digits without leading zeros ("-0" is "0"); nothing
-// for any other text. Kept as text, so no length overflows.
-std::optional<std::string> WholeNumberText(std::string_view text) {
-  std::string_view s = Trim(text);
-  bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty() || !std::all_of(s.begin(), s.end(), IsDigit)) return std::nullopt;
-  size_t first = s.find_first_not_of('0');
-  if (first == std::string_view::npos) return "0";
-  return (negative ? "-" : "") + std::string(s.substr(first));
-}
 
 }  // namespace
 

@@ -37,8 +37,8 @@ Validity ValidateReal(std::string_view text, std::optional<double> min = std::nu
 Validator RealValidator(std::optional<double> min = std::nullopt,
                         std::optional<double> max = std::nullopt);
 
-// The real-number text's value: a complete decimal number as in rule 1;
-// nothing otherwise (partial texts, errors).
+// The real-number text's value: ParseDecimal of the text without the white
+// space around it (rule 1); nothing otherwise (partial texts, errors).
 std::optional<double> ParseReal(std::string_view text);
 
 // Order of the parts of a date text.

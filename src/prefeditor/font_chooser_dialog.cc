@@ -27,15 +27,6 @@ std::string Capitalised(std::string_view word) {
 ControlsUpdate::ControlsUpdate(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
 ControlsUpdate::~ControlsUpdate() { flag_ = before_; }
 
-std::optional<int64_t> WholeNumberText(std::string_view text) {
-  text = Trim(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  int64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 FontChooserDialog::FontChooserDialog(FontChooserDialogOptions options)
     : sizevar(options.size), options_(std::move(options)), self_(std::make_shared<FontChooserDialog*>(this)) {
   for (std::string_view option : font_options)
@@ -157,7 +148,7 @@ void FontChooserDialog::optionChangedCB() {
 
 void FontChooserDialog::sizeCB() {
   if (updating_controls_) return;
-  std::optional<int64_t> size = WholeNumberText(sizevar.GetText());
+  std::optional<int64_t> size = ParseWholeNumber(sizevar.GetText());
   if (!size) return;  // still being typed: the last whole number stands
   options_.size = *size;
   updateExample();

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/number_text.h"
 #include "common/value.h"
 #include "prefeditor/dialog_settings.h"
 #include "tk/combo_box.h"
@@ -51,10 +52,6 @@ struct FontChooserDialogOptions {
   // The window the dialog belongs to.
   std::string parent = ".";
 };
-
-// The whole number a field's text stands for (blanks around it and a
-// leading "+" allowed); nothing when it is none or beyond 64 bits.
-std::optional<int64_t> WholeNumberText(std::string_view text);
 
 // The Tk font description of a font spec (family, size, style words): the
 // family mapped to an installed one, the size limited to what a screen can

@@ -73,7 +73,7 @@ Value TagAttributeChooserDialog::TagOptions() {
     tag_options_.foreground = fgvar.Get();
     // A field in the middle of an edit keeps the last valid setting.
     if (IsReliefName(reliefvar.Get())) tag_options_.relief = reliefvar.Get();
-    if (std::optional<int64_t> width = WholeNumberText(borderwidthvar.GetText())) tag_options_.borderwidth = *width;
+    if (std::optional<int64_t> width = ParseWholeNumber(borderwidthvar.GetText())) tag_options_.borderwidth = *width;
   }
   Value tags = Value::NewDict();
   tags.DictSet(Value::Text("foreground"), Value::Text(tag_options_.foreground));

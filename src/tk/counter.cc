@@ -13,13 +13,8 @@ namespace {
 
 std::optional<int64_t> WholeNumber(std::string_view text, bool sign_allowed) {
   text = Trim(text);
-  if (text.empty()) return std::nullopt;
-  if (!sign_allowed && (text.front() == '-' || text.front() == '+')) return std::nullopt;
-  if (text.front() == '+') text.remove_prefix(1);
-  int64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+  if (!sign_allowed && !text.empty() && (text.front() == '-' || text.front() == '+')) return std::nullopt;
+  return ParseWholeNumber(text);
 }
 
 }  // namespace

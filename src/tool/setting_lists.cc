@@ -10,8 +10,6 @@
 namespace velmora::tool {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // "item 3 ("7.5")": how messages point at one item; long items are cut.
 std::string ItemPlace(size_t index, std::string_view item) {
   constexpr size_t kShown = 40;
@@ -129,19 +127,6 @@ std::vector<std::string> ColumnHeadings(std::string_view fmt, size_t n) {
     headings.push_back(channel ? std::string(1, kChannelLetters[i]) : std::to_string(i + 1));
   }
   return headings;
-}
-
-std::optional<std::string> WholeNumberText(std::string_view text) {
-  std::string_view core = Trim(text);
-  bool negative = false;
-  if (!core.empty() && (core.front() == '+' || core.front() == '-')) {
-    negative = core.front() == '-';
-    core.remove_prefix(1);
-  }
-  if (core.empty() || !std::all_of(core.begin(), core.end(), IsDigit)) return std::nullopt;
-  size_t first = core.find_first_not_of('0');
-  if (first == std::string_view::npos) return "0";
-  return (negative ? "-" : "") + std::string(core.substr(first));
 }
 
 Validity valscale(std::string_view nval) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/config_dict.h"
+#include "common/number_text.h"
 #include "common/validators.h"
 
 namespace velmora::tool {
@@ -96,11 +97,6 @@ void StoreSettingLists(ConfigDict& ls, const SettingLists& lists);
 // of `fmt` beyond n are not looked at; a "C" beyond the fourth column keeps
 // the number (there are four channel letters).
 std::vector<std::string> ColumnHeadings(std::string_view fmt, size_t n);
-
-// A whole number's normal text: white space around it and one leading sign
-// allowed, digits only otherwise; leading zeros and a plus sign dropped, "-0"
-// read as "0". Nothing when `text` is not such a number.
-std::optional<std::string> WholeNumberText(std::string_view text);
 
 // The scale cells' rule for the whole text of a cell: valid when it is a
 // whole number (as WholeNumberText reads it) whose value is one of

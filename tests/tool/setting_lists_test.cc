@@ -43,16 +43,6 @@ TEST(ValscaleTest, AcceptsExactlyTheTenScalesAsWholeNumbers) {
   }
 }
 
-TEST(WholeNumberTextTest, NormalisesSignsZerosAndAnySize) {
-  EXPECT_EQ(WholeNumberText(" +007 "), "7");
-  EXPECT_EQ(WholeNumberText("-0"), "0");
-  EXPECT_EQ(WholeNumberText("-030"), "-30");
-  EXPECT_EQ(WholeNumberText("123456789012345678901234567890"), "123456789012345678901234567890");
-  EXPECT_EQ(WholeNumberText("7.5"), std::nullopt);
-  EXPECT_EQ(WholeNumberText("--5"), std::nullopt);
-  EXPECT_EQ(WholeNumberText(""), std::nullopt);
-}
-
 TEST(ColumnHeadingsTest, LettersFollowThePositionOfEachChannelColumn) {
   struct Case {
     const char* fmt;
