@@ -17,17 +17,17 @@ ColorChooser& Installed() {
 std::optional<ChosenColor> ColorComponents(const std::string& text) {
   if (text.empty()) return std::nullopt;
   Interp& tcl = Interp::Get();
-  std::vector<std::string> rgb;
+  std::vector<int> rgb;
   try {
-    rgb = tcl.CallList({"winfo", "rgb", ".", text});
+    rgb = tcl.CallIntList({"winfo", "rgb", ".", text});
   } catch (const Error&) {
     return std::nullopt;
   }
   if (rgb.size() != 3) return std::nullopt;
   ChosenColor c;
-  c.red = std::stoi(rgb[0]) / 257;
-  c.green = std::stoi(rgb[1]) / 257;
-  c.blue = std::stoi(rgb[2]) / 257;
+  c.red = rgb[0] / 257;
+  c.green = rgb[1] / 257;
+  c.blue = rgb[2] / 257;
   char hex[8];
   std::snprintf(hex, sizeof hex, "#%02x%02x%02x", c.red, c.green, c.blue);
   c.text = hex;

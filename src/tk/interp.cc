@@ -4,8 +4,10 @@
 #include <tk.h>
 
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
+#include "common/number_text.h"
 #include "common/text.h"
 
 namespace velmora::tk {
@@ -232,17 +234,40 @@ void Interp::RethrowPending() {
 
 std::string Interp::ResultText() const { return ObjText(Tcl_GetObjResult(interp_)); }
 
+namespace {
+
+// The text of a call's first word, for messages.
+std::string CommandName(const Words& words) {
+  if (words.empty()) return {};
+  Tcl_Obj* first = words[0].NewObj();
+  Tcl_IncrRefCount(first);
+  std::string command = ObjText(first);
+  Tcl_DecrRefCount(first);
+  return command;
+}
+
+}  // namespace
+
 void Interp::ThrowCallError(const Words& words) {
   std::string message = ResultText();
   Tcl_ResetResult(interp_);
-  std::string command;
-  if (!words.empty()) {
-    Tcl_Obj* first = words[0].NewObj();
-    Tcl_IncrRefCount(first);
-    command = ObjText(first);
-    Tcl_DecrRefCount(first);
-  }
+  std::string command = CommandName(words);
   throw Error(command.empty() ? message : command + ": " + message);
+}
+
+int Interp::ResultInt(const std::string& text, const Words& words) {
+  std::optional<int64_t> value = ParseWholeNumber(text);
+  if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+    throw Error(CommandName(words) + ": expected a whole number, got \"" + TerminalText(text) + "\"");
+  return static_cast<int>(*value);
+}
+
+int Interp::CallInt(const Words& words) { return ResultInt(Call(words), words); }
+
+std::vector<int> Interp::CallIntList(const Words& words) {
+  std::vector<int> out;
+  for (const std::string& item : CallList(words)) out.push_back(ResultInt(item, words));
+  return out;
 }
 
 std::string Interp::Call(const Words& words) {

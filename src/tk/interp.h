@@ -99,6 +99,18 @@ class Interp {
   std::vector<std::string> CallList(std::initializer_list<Word> words) {
     return CallList(Words(words));
   }
+  // As Call, with the result read as a whole number that fits an int (a
+  // size, an index, a pixel count). Throws Error naming the command when the
+  // result is no such number, as when the command fails.
+  //
+  //   int width = tcl.CallInt({"winfo", "reqwidth", label});
+  int CallInt(const Words& words);
+  int CallInt(std::initializer_list<Word> words) { return CallInt(Words(words)); }
+  // As CallList, with every item read as CallInt reads its result.
+  std::vector<int> CallIntList(const Words& words);
+  std::vector<int> CallIntList(std::initializer_list<Word> words) {
+    return CallIntList(Words(words));
+  }
   // Runs a constant script written in this code base (procedures, bindings
   // with %-fields). Never pass data in it; use Call. Throws as Call.
   std::string EvalScript(std::string_view script);
@@ -163,6 +175,7 @@ class Interp {
   std::string Finish(int code, std::exception_ptr outer, const Words& words);
   std::string ResultText() const;
   [[noreturn]] void ThrowCallError(const Words& words);
+  int ResultInt(const std::string& text, const Words& words);
 
   Tcl_Interp* interp_ = nullptr;
   std::exception_ptr pending_;

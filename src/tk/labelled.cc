@@ -89,7 +89,7 @@ void AlignLabels(const std::vector<LabelledWidget*>& rows) {
   for (LabelledWidget* row : rows) {
     if (!LayoutOf(row->options().position).beside) continue;
     // The label's column holds its width and its margin.
-    widest = std::max(widest, std::stoi(tcl.Call({"winfo", "reqwidth", row->label()})) +
+    widest = std::max(widest, tcl.CallInt({"winfo", "reqwidth", row->label()}) +
                                   row->options().margin);
   }
   for (LabelledWidget* row : rows) {

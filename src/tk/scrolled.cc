@@ -12,7 +12,7 @@ double Fraction(const std::string& text) {
   return value;
 }
 
-int Number(Interp& tcl, std::initializer_list<Word> words) { return std::stoi(tcl.Call(words)); }
+int Number(Interp& tcl, std::initializer_list<Word> words) { return tcl.CallInt(words); }
 
 // Shows or hides a scroll bar in its grid cell; returns whether it is shown.
 void ShowBar(Interp& tcl, const std::string& bar, bool show) {
@@ -162,12 +162,6 @@ std::string SelectModeName(SelectMode mode) {
   return "browse";
 }
 
-std::vector<int> Numbers(const std::vector<std::string>& texts) {
-  std::vector<int> out;
-  for (const std::string& t : texts) out.push_back(std::stoi(t));
-  return out;
-}
-
 }  // namespace
 
 ScrolledListBox::ScrolledListBox(std::string_view parent, ListBoxOptions options)
@@ -221,10 +215,10 @@ std::vector<std::string> ScrolledListBox::Items() {
   return Interp::Get().CallList({listbox_, "get", 0, "end"});
 }
 
-int ScrolledListBox::Size() { return std::stoi(Interp::Get().Call({listbox_, "size"})); }
+int ScrolledListBox::Size() { return Interp::Get().CallInt({listbox_, "size"}); }
 
 std::vector<int> ScrolledListBox::Selection() {
-  return Numbers(Interp::Get().CallList({listbox_, "curselection"}));
+  return Interp::Get().CallIntList({listbox_, "curselection"});
 }
 
 std::vector<std::string> ScrolledListBox::SelectedItems() {
@@ -254,7 +248,7 @@ void ScrolledListBox::See(int index) { Interp::Get().Call({listbox_, "see", inde
 void ScrolledListBox::ScrollToTop(int index) { Interp::Get().Call({listbox_, "yview", index}); }
 
 int ScrolledListBox::FirstVisible() {
-  return std::stoi(Interp::Get().Call({listbox_, "nearest", 0}));
+  return Interp::Get().CallInt({listbox_, "nearest", 0});
 }
 
 // ---- ScrolledText

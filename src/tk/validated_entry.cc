@@ -23,7 +23,7 @@ std::unordered_map<std::string, ValidatedEntry*>& Registry() {
 }
 
 int Index(Interp& tcl, const std::string& entry, std::string_view which) {
-  return std::stoi(tcl.Call({entry, "index", which}));
+  return tcl.CallInt({entry, "index", which});
 }
 
 }  // namespace

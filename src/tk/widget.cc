@@ -99,7 +99,7 @@ GrabGuard::~GrabGuard() {
 void PlaceCentred(std::string_view window) {
   Interp& tcl = Interp::Get();
   tcl.Call({"update", "idletasks"});
-  auto number = [&](std::string_view what) { return std::stoi(tcl.Call({"winfo", what, window})); };
+  auto number = [&](std::string_view what) { return tcl.CallInt({"winfo", what, window}); };
   int x = std::max(0, (number("screenwidth") - number("reqwidth")) / 2);
   int y = std::max(0, (number("screenheight") - number("reqheight")) / 3);
   tcl.Call({"wm", "geometry", window, "+" + std::to_string(x) + "+" + std::to_string(y)});

@@ -36,6 +36,31 @@ TEST_F(InterpTest, WordsStayThemselves) {
   EXPECT_EQ(tcl().CallList({"lrange", Word::List(tricky_words), 0, "end"}), tricky_words);
 }
 
+TEST_F(InterpTest, WholeNumberResultsAreReadOrFailAsToolkitErrors) {
+  const std::pair<std::string, int> numbers[] = {
+      {"42", 42}, {" -7 ", -7}, {"+0012", 12}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}};
+  for (const auto& [text, value] : numbers) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(tcl().CallInt({"set", "::probe", text}), value);
+  }
+  for (std::string_view text : {"", "abc", "1.5", "12px", "2147483648", "0x10", "1 2"}) {
+    SCOPED_TRACE(text);
+    try {
+      tcl().CallInt({"set", "::probe", text});
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("set: expected a whole number"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(tcl().CallInt({"no_such_command_here"}), Error);
+  std::string label = tcl().NewPath(".", "label");
+  tcl().Call({"label", label, "-text", "some text"});
+  EXPECT_GT(tcl().CallInt({"winfo", "reqwidth", label}), 0);
+  EXPECT_EQ(tcl().CallIntList({"list", 3, "-1", " 7"}), (std::vector<int>{3, -1, 7}));
+  EXPECT_EQ(tcl().CallIntList({"list"}), std::vector<int>());
+  EXPECT_THROW(tcl().CallIntList({"list", 1, "x"}), Error);
+}
+
 TEST_F(InterpTest, TextFormsIntoTkAndBack) {
   struct Case {
     std::string bytes;

@@ -31,7 +31,7 @@ Validator RuleOf(CellKind kind) {
 }
 
 int Pixels(tk::Interp& tcl, std::initializer_list<tk::Word> words) {
-  return std::stoi(tcl.Call(words));
+  return tcl.CallInt(words);
 }
 
 // What the line under the grid says a cell needs.
