@@ -94,7 +94,7 @@ class MemoryFileSystem : public platform::FileSystem {
 
  private:
   struct File : platform::WritableFile {
-    explicit File(std::string& target) : target(target) {}
+    explicit File(std::string& into) : target(into) {}
     void Write(std::string_view bytes) override { target.append(bytes); }
     void Sync() override {}
     void Close() override {}

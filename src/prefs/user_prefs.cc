@@ -167,8 +167,8 @@ void UserPrefs::SetSchema(const Value& allowed, const Value& order, const Value&
   enum_values_ = enums.IsNull() ? Value::NewDict() : enums;
   if (!enum_values_.IsDict()) throw Error("enumerations must be a dictionary");
   enum_index_.reserve(enum_values_.Dict().size());
-  for (const auto& [key, entries] : enum_values_.Dict().items())
-    enum_index_.emplace_back(NameText(key), entries);
+  for (const auto& [key, names] : enum_values_.Dict().items())
+    enum_index_.emplace_back(NameText(key), names);
   std::stable_sort(enum_index_.begin(), enum_index_.end(),
                    [](const auto& x, const auto& y) { return x.first < y.first; });
   enum_index_.erase(std::unique(enum_index_.begin(), enum_index_.end(),

@@ -43,9 +43,9 @@ std::string WrittenAlone(ConfigDict dict) {
 class StoreFaults : public ::testing::Test {
  protected:
   Edict MakeEdict() {
-    Edict edict = Value::NewDict();
-    edict.DictSet(Value::Text("DATAPATH"), Value::Text("C:\\Data"));
-    return edict;
+    Edict made = Value::NewDict();
+    made.DictSet(Value::Text("DATAPATH"), Value::Text("C:\\Data"));
+    return made;
   }
   fs::path Data() const { return drives.c() / "Data"; }
   void Write(const std::string& relative, const std::string& bytes) {

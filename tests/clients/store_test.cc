@@ -509,7 +509,7 @@ struct BusyLog {
     return [this](const std::string& text, std::function<void()> abort, bool small) {
       events.push_back("open " + text + (abort ? " abort" : "") + (small ? " small" : " large"));
       struct Window : BusyWindow {
-        explicit Window(BusyLog& log) : log(log) {}
+        explicit Window(BusyLog& into) : log(into) {}
         ~Window() override { log.events.push_back("gone"); }
         void newmessage(const std::string& t) override { log.events.push_back("message " + t); }
         void newstatus(const std::string& t) override { log.events.push_back("status " + t); }

@@ -87,8 +87,8 @@ TEST(Value, DictAgreesWithAPlainListThroughSetsAppendsAndErases) {
       ASSERT_EQ(d.size(), model.size());
       for (size_t i = 0; i < model.size(); ++i) {
         // The key first set stays (1 stays 1 when 1.0 replaces its value).
-        const Value& key = d.items()[i].first;
-        EXPECT_TRUE(key.kind() == model[i].first.kind() && key == model[i].first);
+        const Value& kept = d.items()[i].first;
+        EXPECT_TRUE(kept.kind() == model[i].first.kind() && kept == model[i].first);
         EXPECT_EQ(d.items()[i].second, model[i].second);
         const Value* found = d.Find(model[i].first);
         EXPECT_EQ(found, &d.items()[i].second) << model[i].first.DebugString();

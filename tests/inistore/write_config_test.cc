@@ -125,8 +125,8 @@ class RecordingFileSystem : public FaultyFileSystem {
 
  private:
   struct File : platform::WritableFile {
-    File(RecordingFileSystem& fs, std::string path, std::unique_ptr<platform::WritableFile> inner)
-        : fs(fs), name(platform::BaseName(path)), inner(std::move(inner)) {}
+    File(RecordingFileSystem& owner, std::string path, std::unique_ptr<platform::WritableFile> file)
+        : fs(owner), name(platform::BaseName(path)), inner(std::move(file)) {}
     void Write(std::string_view b) override {
       fs.log.push_back("write " + name);
       inner->Write(b);

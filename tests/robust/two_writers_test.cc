@@ -37,13 +37,16 @@ using testing::ReadHostFile;
 
 constexpr int kEntries = 40;  // lines per version: a mix shows as two tags
 
-int Rounds() {
+// The helpers below are left unused on Windows, where the test skips.
+[[maybe_unused]] int Rounds() {
   const char* text = std::getenv("VELMORA_TWO_WRITERS_ROUNDS");
   return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : 100;
 }
 
 // The tag every entry of one version carries: the writer and its round.
-std::string Tag(int writer, int round) { return "w" + std::to_string(writer) + "r" + std::to_string(round); }
+[[maybe_unused]] std::string Tag(int writer, int round) {
+  return "w" + std::to_string(writer) + "r" + std::to_string(round);
+}
 
 // One kind of file: how a writer writes version (writer, round) to `path`,
 // and which tag the bytes read back carry when they are one whole version
@@ -71,7 +74,7 @@ std::optional<std::string> IniVersion(const std::string& bytes) {
   return SharedTag(tags);
 }
 
-std::vector<Target> Targets() {
+[[maybe_unused]] std::vector<Target> Targets() {
   return {
       {"lastset file (WriteConfig)", "LASTSET.INI",
        [](const std::string& path, const std::string& tag) {

@@ -96,11 +96,11 @@ void GridEditor::BuildBody() {
   std::string yview = tcl.CreateFunction(
       "gridyview",
       [canvas, labels](const tk::Interp::Args& args) {
-        tk::Interp& tcl = tk::Interp::Get();
+        tk::Interp& interp = tk::Interp::Get();
         for (const std::string& c : {canvas, labels}) {
           tk::Words words = {c, "yview"};
           for (const std::string& a : args) words.emplace_back(a);
-          tcl.Call(words);
+          interp.Call(words);
         }
         return std::string();
       },

@@ -95,15 +95,15 @@ void GuardRootClose(const std::string& root) {
   std::string on_close = tcl.CreateFunction(
       "rootclose",
       [](const tk::Interp::Args&) {
-        tk::Interp& tcl = tk::Interp::Get();
-        std::vector<std::string> holders = tcl.CallList({"grab", "current"});
+        tk::Interp& interp = tk::Interp::Get();
+        std::vector<std::string> holders = interp.CallList({"grab", "current"});
         if (holders.empty()) {
           root_close_requested = true;
           return std::string();
         }
-        tcl.Bell(holders.front());
-        tcl.Call({"raise", holders.front()});
-        tcl.Call({"focus", "-force", holders.front()});
+        interp.Bell(holders.front());
+        interp.Call({"raise", holders.front()});
+        interp.Call({"focus", "-force", holders.front()});
         return std::string();
       },
       root);

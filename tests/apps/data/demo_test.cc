@@ -74,9 +74,9 @@ TEST(DemoTest, AnInstallationTheToolCanWorkOn) {
         size_t n = ReadSettingLists(ls).columns();
         EXPECT_GE(n, 4u);
         EXPECT_LE(n, 8u);
-      } catch (const ListError& e) {
+      } catch (const ListError& error) {
         ++short_lists;
-        EXPECT_EQ(e.key(), "settings.scale");
+        EXPECT_EQ(error.key(), "settings.scale");
       }
     }
   }
