@@ -1,16 +1,25 @@
 // The scan of client directories behind makeCDlist.
 //
-// The scan is bound by system calls, so it opens the listed directory once
-// and reaches everything below it through directory handles, by the exact
-// names their listings returned: no path is resolved again, and no
-// case-folding search is needed. A client directory is opened and listed
-// once, which gives its attributes, the spelling of its client file and of
-// its class directories; a class directory is opened only when it exists,
-// and its listing stops at the first Stages.* entry.
+// The scan is bound by system calls, and on a network share by their round
+// trips, so it opens the listed directory once and reaches everything below
+// it through directory handles, by the exact names their listings returned:
+// no path is resolved again, and no case-folding search is needed. A client
+// directory is opened and listed once, which gives its attributes, the
+// spelling of its client file and of its class directories; a class
+// directory is opened only when it exists, and its listing stops at the
+// first Stages.* entry.
+//
+// The file work of the client directories runs on a bounded pool of worker
+// threads when the file system allows it, so that their waits overlap; the
+// calling thread takes the results in name order and does everything else
+// (the GUID back-fill, the index), so the index, the files written and the
+// first failure are those of a scan on one thread.
 #include <algorithm>
+#include <cerrno>
 
 #include "clients/error.h"
 #include "clients/internal/store_internal.h"
+#include "common/ordered_work.h"
 #include "common/text.h"
 #include "platform/dos_attributes.h"
 #include "platform/file_system.h"
@@ -24,6 +33,9 @@ constexpr std::string_view kClientFileName = "Client";  // "Client." less its pe
 constexpr std::string_view kStagesPattern = "Stages.*";
 constexpr const char* kClasses[] = {"SMR", "AT", "EXP"};
 constexpr uint32_t kShamAttributes = platform::kAttributeHidden | platform::kAttributeSystem;
+// Workers of one scan: enough for the round trips of a share to overlap
+// (a client costs about seven), few enough to stay cheap on a local disk.
+constexpr size_t kScanThreads = 64;
 
 struct ClientDir {
   std::string lower;  // the name lower-cased: the sort key and the code name check
@@ -32,6 +44,19 @@ struct ClientDir {
     return lower != o.lower ? lower < o.lower : name < o.name;
   }
 };
+
+// What the file work found in one client directory.
+struct Found {
+  std::optional<ConfigDict> client;  // the client file, when it is one of this scan's clients
+  bool used[std::size(kClasses)] = {};
+  std::optional<platform::FileError> problem;  // why the directory could not be read
+};
+
+// Whether a failure means that the entry is simply not there (it went away
+// since the listing, or is no directory): such an entry is no client.
+bool NotFound(const platform::FileError& e) {
+  return e.error_number() == ENOENT || e.error_number() == ENOTDIR;
+}
 
 // The entry of a listing that a path component `name` resolves to: the
 // exact name, else the first in plain character order that equals it
@@ -81,70 +106,80 @@ std::vector<ClientDir> ListClientDirs(platform::DirectoryHandle& top) {
   return dirs;
 }
 
-class Scanner {
- public:
-  Scanner(std::string base, platform::DirectoryHandle& top, bool live)
-      : base_(std::move(base)), top_(top), live_(live) {}
-
-  // Adds the client of one directory to the index: a directory of the
-  // other kind (live or sham, by its attributes), without a readable client
-  // file, or (live) whose client.clientid names another directory adds nothing.
-  void Visit(const ClientDir& dir) {
-    const std::string path = base_ + "/" + dir.name;
+// The file work of one client directory, safe to run on a worker thread: it
+// touches only the file system and what it returns. A directory of the other
+// kind (live or sham, by its attributes), without a client file, whose file
+// does not parse or (live) names another directory gives no client; one
+// that cannot be read for another reason than a missing entry gives the
+// problem's message.
+Found Examine(platform::DirectoryHandle& top, const std::string& base, const ClientDir& dir,
+              bool live) {
+  Found found;
+  const std::string path = base + "/" + dir.name;
+  try {
     std::unique_ptr<platform::DirectoryHandle> handle;
     try {
-      handle = top_.OpenSubdirectory(dir.name);
-    } catch (const platform::FileError&) {
-      // Not readable as a directory: attributes and files by path.
+      handle = top.OpenSubdirectory(dir.name);
+    } catch (const platform::FileError& e) {
+      // Gone since the listing, or no directory: no client. Otherwise it
+      // counts as unreadable unless its attributes make it the other kind.
+      if (NotFound(e)) return found;
+      if (((platform::ReadDosAttributes(path) & kShamAttributes) != 0) != live) found.problem = e;
+      return found;
     }
     // Live or sham, by the hidden and system attributes.
-    uint32_t attributes = handle ? handle->Attributes() : platform::ReadDosAttributes(path);
-    if (((attributes & kShamAttributes) != 0) == live_) return;
-    std::vector<platform::DirEntry> entries;
-    bool listed = handle != nullptr;
-    if (listed) {
+    if (((handle->Attributes() & kShamAttributes) != 0) == live) return found;
+    const std::vector<platform::DirEntry> entries = handle->List();
+    const platform::DirEntry* file = Lookup(entries, kClientFileName);
+    if (file == nullptr || file->is_directory) return found;
+    std::optional<ConfigDict> client =
+        ParseClientFile(handle->ReadFile(file->name), path + "/" + file->name);
+    if (!client) return found;
+    if (live && AsciiLower(*client->Find("client.clientid")) != dir.lower) return found;
+    for (size_t c = 0; c < std::size(kClasses); ++c) {
+      const platform::DirEntry* sub = Lookup(entries, kClasses[c]);
+      if (sub == nullptr || !sub->is_directory) continue;
       try {
-        entries = handle->List();
-      } catch (const platform::FileError&) {
-        listed = false;  // not listable: fall back to path lookups
+        found.used[c] = AnyStagesFile(*handle->OpenSubdirectory(sub->name));
+      } catch (const platform::FileError& e) {
+        if (!NotFound(e)) throw;  // a class directory gone since the listing is unused
       }
     }
-    std::optional<ConfigDict> client = listed ? ReadListedClientFile(*handle, path, entries)
-                                              : GetClientFile(path);
-    if (!client) return;
-    const std::string& id = *client->Find("client.clientid");
-    if (live_ && AsciiLower(id) != dir.lower) return;
+    found.client = std::move(client);
+  } catch (const platform::FileError& e) {
+    // An entry that went away since its listing is not there; any other
+    // failure leaves the directory unread.
+    found.client.reset();
+    if (!NotFound(e)) found.problem = e;
+  }
+  return found;
+}
 
-    ClientRecord record;
-    record.id = id;
-    if (const std::string* full = client->Find("client.fullname")) record.full = *full;
-    record.guid = Guid(*client);
-    for (const char* cls : kClasses) {
-      bool used = listed ? ListedClassUsed(*handle, entries, cls)
-                         : !platform::ListPattern(path + "\\" + cls + "\\" +
-                                                  std::string(kStagesPattern)).empty();
-      if (used) record.plist.emplace_back(cls);
+class Scanner {
+ public:
+  // Adds the client that the file work found to the index (its GUID
+  // back-filled first when its file has none), or notes the directory as
+  // unreadable.
+  void Take(Found& found) {
+    if (found.problem) {
+      result_.unreadable.emplace_back(found.problem->what());
+      if (!result_.first_failure) result_.first_failure = std::move(found.problem);
+      return;
     }
+    if (!found.client) return;
+    ConfigDict& client = *found.client;
+    ClientRecord record;
+    record.id = *client.Find("client.clientid");
+    if (const std::string* full = client.Find("client.fullname")) record.full = *full;
+    record.guid = Guid(client);
+    for (size_t c = 0; c < std::size(kClasses); ++c)
+      if (found.used[c]) record.plist.emplace_back(kClasses[c]);
     result_.index.Set(record.id, record);
   }
 
-  ScanResult Take() { return std::move(result_); }
+  ScanResult Result() { return std::move(result_); }
 
  private:
-  static std::optional<ConfigDict> ReadListedClientFile(
-      platform::DirectoryHandle& handle, const std::string& dir,
-      const std::vector<platform::DirEntry>& entries) {
-    const platform::DirEntry* file = Lookup(entries, kClientFileName);
-    if (file == nullptr || file->is_directory) return std::nullopt;
-    std::string bytes;
-    try {
-      bytes = handle.ReadFile(file->name);
-    } catch (const platform::FileError&) {
-      return std::nullopt;
-    }
-    return ParseClientFile(bytes, dir + "/" + file->name);
-  }
-
   // The client's GUID, back-filled when the file has none.
   std::string Guid(ConfigDict& client) {
     if (const std::string* guid = client.Find("client.xguid")) return *guid;
@@ -158,20 +193,6 @@ class Scanner {
     return std::string(kUnknownGuid);
   }
 
-  static bool ListedClassUsed(platform::DirectoryHandle& handle,
-                              const std::vector<platform::DirEntry>& entries, const char* cls) {
-    const platform::DirEntry* sub = Lookup(entries, cls);
-    if (sub == nullptr || !sub->is_directory) return false;
-    try {
-      return AnyStagesFile(*handle.OpenSubdirectory(sub->name));
-    } catch (const platform::FileError&) {
-      return false;  // unreadable: nothing matches
-    }
-  }
-
-  std::string base_;
-  platform::DirectoryHandle& top_;
-  bool live_;
   ScanResult result_;
 };
 
@@ -195,15 +216,30 @@ ScanResult Scan(const BusyFactory& root, const std::string& pattern, bool live) 
   try {
     top = platform::Fs().OpenDirectory(base);
     dirs = ListClientDirs(*top);
-  } catch (const platform::FileError&) {
-    return {};  // no such directory: no clients
+  } catch (const platform::FileError& e) {
+    // No such directory: no clients. One that cannot be read holds clients
+    // that are not known.
+    ScanResult none;
+    if (!NotFound(e)) {
+      none.unreadable.emplace_back(e.what());
+      none.first_failure = e;
+    }
+    return none;
   }
-  // Each client directory, in name order.
-  Scanner scanner(base, *top, live);
-  for (const ClientDir& d : dirs) scanner.Visit(d);
+  // Each client directory's files read, on the workers where the file system
+  // allows it; the results taken in name order.
+  std::vector<Found> found(dirs.size());
+  Scanner scanner;
+  RunInOrder(
+      dirs.size(), platform::Fs().ThreadSafe() ? kScanThreads : 1,
+      [&](size_t i) { found[i] = Examine(*top, base, dirs[i], live); },
+      [&](size_t i) {
+        scanner.Take(found[i]);
+        found[i] = Found();
+      });
   // The busy window closes (with `busy` also when the scan throws).
   if (busy) busy->destroy();
-  return scanner.Take();
+  return scanner.Result();
 }
 
 }  // namespace velmora::clients::internal

@@ -1,6 +1,8 @@
 #include "clients/store.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "clients/error.h"
 #include "clients/guid.h"
@@ -57,11 +59,29 @@ void WriteIndexFile(const Edict& edict, const ClientIndex& index) {
                         platform::SyncDirectory::kNo);
 }
 
-// A live scan of the data directory written to the index file.
-ClientIndex RebuildIndex(const BusyFactory& root, const Edict& edict) {
-  internal::ScanResult result = internal::Scan(root, DataPath(edict) + "\\*", true);
-  WriteIndexFile(edict, result.index);
-  return std::move(result.index);
+// The client directories that this thread's scans could not read, until
+// taken (TakeUnreadableClientDirs).
+std::vector<std::string>& Unreadable() {
+  thread_local std::vector<std::string> unreadable;
+  return unreadable;
+}
+
+// internal::Scan, its unreadable directories noted (each once).
+internal::ScanResult NotedScan(const BusyFactory& root, const std::string& pattern, bool live) {
+  internal::ScanResult result = internal::Scan(root, pattern, live);
+  std::vector<std::string>& noted = Unreadable();
+  for (std::string& problem : result.unreadable)
+    if (std::find(noted.begin(), noted.end(), problem) == noted.end()) noted.push_back(problem);
+  return result;
+}
+
+// A live scan of the data directory written to the index file, unless a
+// client directory could not be read: an incomplete index never replaces
+// the file (the old one stays whole).
+internal::ScanResult RebuildIndex(const BusyFactory& root, const Edict& edict) {
+  internal::ScanResult result = NotedScan(root, DataPath(edict) + "\\*", true);
+  if (!result.first_failure) WriteIndexFile(edict, result.index);
+  return result;
 }
 
 }  // namespace
@@ -210,7 +230,7 @@ std::optional<ConfigDict> ParseClientFile(const std::string& bytes, const std::s
 ClientIndex makeCDlist(const BusyFactory& root, const Edict& edict,
                        const std::optional<std::string>& pathn, int live) {
   std::string pattern = pathn ? *pathn : DataPath(edict) + "\\*";
-  internal::ScanResult result = internal::Scan(root, pattern, live != 0);
+  internal::ScanResult result = NotedScan(root, pattern, live != 0);
   // Every back-fill rebuilds the data directory's index; one rebuild after
   // the scan leaves the same files as one per back-fill would, and keeps the
   // first listing of many clients without GUIDs linear.
@@ -224,7 +244,11 @@ ClientIndex ShamClientList(const BusyFactory& root, const Edict& edict) {
 
 void NewClientIndexNeeded(const BusyFactory& root, const Edict& edict, bool forceflag) {
   if (forceflag) {
-    RebuildIndex(root, edict);
+    internal::ScanResult result = RebuildIndex(root, edict);
+    // The rebuild failed: the first directory it could not read is named.
+    if (const std::optional<platform::FileError>& e = result.first_failure)
+      throw platform::FileError(e->path(), e->error_number(),
+                                std::string(kIndexFileName) + " not rebuilt: " + e->what());
     return;
   }
   try {
@@ -241,7 +265,7 @@ ClientIndex _loadCdict(const BusyFactory& root, const Edict& edict) {
     bytes = platform::Fs().ReadFile(path);
   } catch (const platform::FileError&) {
     // Missing (or unreadable): built as the rule for a missing index says.
-    return RebuildIndex(root, edict);
+    return std::move(RebuildIndex(root, edict).index);
   }
   try {
     return DecodeClientIndex(std::move(bytes));
@@ -249,8 +273,10 @@ ClientIndex _loadCdict(const BusyFactory& root, const Edict& edict) {
   }
   // An index that does not decode is of no use to anyone: treated like a
   // missing one.
-  return RebuildIndex(root, edict);
+  return std::move(RebuildIndex(root, edict).index);
 }
+
+std::vector<std::string> TakeUnreadableClientDirs() { return std::exchange(Unreadable(), {}); }
 
 int _updateGUIDentry(const std::string& pathname, const Edict& edict) {
   // A file that cannot be read counts as one without client.clientid.

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "clients/busy.h"
 #include "clients/client_index.h"
@@ -105,12 +106,24 @@ int WriteClientFile(ConfigDict& client, const Edict& edict,
 // Clients without client.xguid get one (their files rewritten from the
 // dictionary alone); when any did, DATAPATH's index file is rebuilt once
 // after the scan. A busy window (large form) shows while it runs when `root`
-// is not empty. Unreadable or broken client directories are left out; a
-// missing directory gives an empty index. Throws clients::Error for a
+// is not empty. Unreadable or broken client directories are left out (the
+// unreadable ones noted for TakeUnreadableClientDirs); a missing directory
+// gives an empty index. Throws clients::Error for a
 // pattern that is not a directory followed by "\*", platform::FileError when
 // the index rebuild after a back-fill cannot write the index file.
 ClientIndex makeCDlist(const BusyFactory& root, const Edict& edict,
                        const std::optional<std::string>& pathn = std::nullopt, int live = 1);
+
+// Why each client directory that this thread's scans could not read since
+// the last call was left out, one message each ("Cannot open directory
+// <path>: Permission denied"), in scan order and each once; the list is
+// emptied. A directory counts as unreadable when opening or listing it, or
+// reading its client file or a class directory, fails for another reason
+// than a missing entry (an I/O error, a denied permission, a dropped
+// connection); directories that hold no client are passed over without a
+// message. A scan that meets one still returns the clients it could read,
+// and a rebuild then writes no index file (the old one stays as it was).
+std::vector<std::string> TakeUnreadableClientDirs();
 
 // The sham clients of the data directory: makeCDlist with live 0.
 ClientIndex ShamClientList(const BusyFactory& root, const Edict& edict);
@@ -119,13 +132,17 @@ ClientIndex ShamClientList(const BusyFactory& root, const Edict& edict);
 // failed delete. forceflag true: a live scan of the data directory (busy
 // window when `root` is not empty) written to Clients.indexWORK, flushed and
 // renamed over Clients.index. Throws platform::FileError when the index file
-// cannot be written or renamed (the old index stays as it was).
+// cannot be written or renamed, and when a client directory could not be
+// read (the first in scan order is named: "Clients.index not rebuilt: Cannot
+// read ..."; every one is noted for TakeUnreadableClientDirs); either way
+// the old index stays as it was.
 void NewClientIndexNeeded(const BusyFactory& root, const Edict& edict, bool forceflag);
 
 // The index read from the index file. The file is built first when it is
 // missing, and rebuilt when it cannot be read or decoded. Never compared with
-// the directories. Throws platform::FileError when it has to be built and
-// cannot be written.
+// the directories. A build that could not read every client directory
+// returns the clients it read and writes no file. Throws platform::FileError
+// when it has to be built and cannot be written.
 ClientIndex _loadCdict(const BusyFactory& root, const Edict& edict);
 
 // Gives the client file `pathname` a GUID when it has none: 0 when it was

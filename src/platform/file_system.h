@@ -70,6 +70,9 @@ class DirectoryHandle {
   // The directory's DOS attributes, as FileSystem::Attributes gives them for
   // its path.
   virtual uint32_t Attributes() = 0;
+  // When the file system is ThreadSafe, OpenSubdirectory, ReadFile and
+  // Attributes may be called from several threads at once (Walk and List
+  // from one at a time).
 };
 
 class FileSystem {
@@ -106,6 +109,11 @@ class FileSystem {
   // file system's path operations (ListDirectory, IsDirectory, ReadFile), so
   // a file system that only overrides those sees every access.
   virtual std::unique_ptr<DirectoryHandle> OpenDirectory(const std::string& path);
+  // Whether its reads (ReadFile, ListDirectory, IsDirectory, Attributes and
+  // those of its directory handles) may be called from several threads at
+  // once. The host's may; a test's file system, which often counts or
+  // records its calls, by default may not.
+  virtual bool ThreadSafe() { return false; }
 
   // The services beside the files. Each defaults to the host's own (those of
   // RealFileSystem()), so a fake overrides only the ones it decides.

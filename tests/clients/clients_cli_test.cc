@@ -2,7 +2,12 @@
 // or a script would run them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "support/cli_run.h"
 #include "support/temp_drives.h"
@@ -74,6 +79,42 @@ TEST(ClientsCli, ScanAndIndex) {
   EXPECT_EQ(VelmoraData({"clients", "index", "C:\\Data", "--drop", "--rebuild"}).status, 2);
   EXPECT_EQ(VelmoraData({"clients", "scan", "C:\\Data", "--live"}).status, 2);
 }
+
+#ifndef _WIN32
+// A client folder that cannot be read (here its client file is a FIFO, which
+// no reader may wait on; root reads past permissions) is named on stderr,
+// the command fails with nothing on stdout, and the complete index stays.
+TEST(ClientsCli, UnreadableClientFolderFailsTheIndexAndKeepsTheOldOne) {
+  testing::TempDrives drives;
+  for (const char* code : {"jdoe", "zed"})
+    drives.Write(std::string("Data/") + code + "/CLIENT", std::string("[client]\r\nclientid=") + code +
+                                                             "\r\nxguid=" + std::string(26, '0') + "\r\n");
+  drives.Write("Data/empty/notes.txt", "no client here");
+  ASSERT_EQ(VelmoraData({"clients", "index", "C:\\Data", "--rebuild"}).status, 0);
+  const std::string complete = drives.Read("Data/Clients.index");
+  fs::remove(drives.c() / "Data/zed/CLIENT");
+  ASSERT_EQ(::mkfifo((drives.c() / "Data/zed/CLIENT").c_str(), 0644), 0);
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"clients", "index", "C:\\Data", "--rebuild"},
+        std::vector<std::string>{"clients", "scan", "C:\\Data"}}) {
+    SCOPED_TRACE(args[1] + " " + args.back());
+    CliRun run = VelmoraData(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("velmora-data: ")) << run.err;
+    EXPECT_NE(run.err.find("/Data/zed/CLIENT"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(drives.Read("Data/Clients.index"), complete);
+  }
+  fs::remove(drives.c() / "Data/Clients.index");
+  CliRun load = VelmoraData({"clients", "index", "C:\\Data"});
+  EXPECT_EQ(load.status, 1);
+  EXPECT_EQ(load.out, "");
+  EXPECT_NE(load.err.find("/Data/zed/CLIENT"), std::string::npos) << load.err;
+  EXPECT_FALSE(fs::exists(drives.c() / "Data/Clients.index"));
+}
+#endif
 
 }  // namespace
 }  // namespace velmora::clients

@@ -133,9 +133,10 @@ TEST_F(StoreFaults, GuidBackFillLeavesOldOrCompleteFiles) {
                EXPECT_FALSE(run.reported_success);
              }
              EXPECT_EQ(Read("other/CLIENT"), other);
-             // The index is rebuilt only after the client file. A fault inside
-             // the rebuild's scan leaves a client out, as an unreadable client
-             // would be; what the index holds is right.
+             // The index is rebuilt only after the client file, and only from a
+             // scan that read every client directory it could see; a fault that
+             // a query hides (IsDirectory answers no) leaves a client out as a
+             // missing directory would. What the index holds is right.
              std::string index = Read("Clients.index");
              if (index != "stale index bytes") {
                ClientIndex decoded = IndexFromValue(pickle::Decode(index));
@@ -173,6 +174,7 @@ TEST_F(StoreFaults, IndexRebuildOfAnUndecodableIndexLeavesOldOrNewIndex) {
   const std::string garbage = "\x80\x02garbage";
   const auto setup = [&] {
     Reset();
+    TakeUnreadableClientDirs();
     Write("a1/CLIENT", ClientText("a1", "Ann", true));
     Write("a1/SMR/stages.1", "");
     Write("b2/CLIENT", ClientText("b2", "Bo", true));
@@ -188,14 +190,21 @@ TEST_F(StoreFaults, IndexRebuildOfAnUndecodableIndexLeavesOldOrNewIndex) {
            },
        .check =
            [&](const testing::FaultRun& run) {
-             // Old bytes, or a whole index whose records are right (a fault in
-             // the scan leaves a client or a class out, as an unreadable client
-             // or class directory would be).
+             // Old bytes, or the whole index: a fault in the scan leaves the
+             // directory it hit unread, and then no index is written; the load
+             // still returns what it read, and names the directory.
              std::string now = Read("Clients.index");
+             const std::vector<std::string> unread = TakeUnreadableClientDirs();
              if (now == garbage) {
-               EXPECT_FALSE(run.reported_success) << "success reported with the old index";
+               if (run.reported_success) {
+                 EXPECT_FALSE(unread.empty()) << "the old index kept unannounced";
+               }
                return;
              }
+             // A fault that a query hides (IsDirectory answers no) leaves a
+             // client or a class out as a missing directory would; the records
+             // are right.
+             EXPECT_TRUE(unread.empty()) << unread.front();
              ClientIndex decoded = IndexFromValue(pickle::Decode(now));
              for (const ClientIndex::Entry& e : decoded) {
                std::optional<ClientRecord> want = expected.Find(e.code());

@@ -251,7 +251,7 @@ class UnreadablePaths : public testing::ForwardingFileSystem {
   std::string marker_;
 };
 
-TEST_F(ClientStore, UnreadableDirectoriesAreSkipped) {
+TEST_F(ClientStore, UnreadableDirectoriesAreLeftOutAndNamed) {
   Client("locked", ClientText("locked", "Locked", guid1));      // nothing readable
   Client("open", ClientText("open", "Open", guid1));
   Entry("open/SMR/stages.1");
@@ -263,16 +263,24 @@ TEST_F(ClientStore, UnreadableDirectoriesAreSkipped) {
   fs::rename(drives.c() / "Data/part/lockedSMR", drives.c() / "Data/part/SMR");
   UnreadablePaths unreadable("locked");
   platform::ScopedFileSystem use(unreadable);
+  TakeUnreadableClientDirs();
   ClientIndex index = makeCDlist({}, edict);
   EXPECT_EQ(Codes(index), (std::vector<std::string>{"open", "part"}));
   EXPECT_EQ(index.Find("open")->plist, (std::vector<std::string>{"SMR", "AT"}));
+  const std::vector<std::string> unread = TakeUnreadableClientDirs();
+  ASSERT_EQ(unread.size(), 1u);
+  EXPECT_TRUE(unread[0].starts_with("Cannot list ")) << unread[0];
+  EXPECT_TRUE(unread[0].ends_with("/locked: Permission denied")) << unread[0];
+  EXPECT_TRUE(TakeUnreadableClientDirs().empty());  // taken
 }
 
-TEST_F(ClientStore, UnlistableClientDirectoryIsReadByPath) {
+TEST_F(ClientStore, UnlistableClientDirectoryIsNamedAndNoIndexWritten) {
   Client("shut", ClientText("shut", "Shut", guid1));
   Entry("shut/AT/stages.x");
+  Client("ok", ClientText("ok", "Ok", guid1));
   // Only the client directory itself cannot be listed (like a directory
-  // with search permission but no read permission).
+  // with search permission but no read permission): what it holds is not
+  // guessed from paths.
   struct ShutDirectory : testing::ForwardingFileSystem {
     std::vector<platform::DirEntry> ListDirectory(const std::string& p) override {
       if (p.ends_with("/shut")) throw platform::FileError(p, EACCES, "Cannot list " + p);
@@ -280,9 +288,14 @@ TEST_F(ClientStore, UnlistableClientDirectoryIsReadByPath) {
     }
   } shut;
   platform::ScopedFileSystem use(shut);
-  ClientIndex index = makeCDlist({}, edict);
-  ASSERT_EQ(Codes(index), std::vector<std::string>{"shut"});
-  EXPECT_EQ(index.Find("shut")->plist, std::vector<std::string>{"AT"});
+  TakeUnreadableClientDirs();
+  ClientIndex index = _loadCdict({}, edict);
+  EXPECT_EQ(Codes(index), std::vector<std::string>{"ok"});
+  EXPECT_FALSE(Exists("Clients.index"));
+  EXPECT_FALSE(Exists("Clients.indexWORK"));
+  const std::vector<std::string> unread = TakeUnreadableClientDirs();
+  ASSERT_EQ(unread.size(), 1u);
+  EXPECT_TRUE(unread[0].ends_with("/shut")) << unread[0];
 }
 
 TEST_F(ClientStore, MissingDataDirectoryGivesAnEmptyIndex) {

@@ -35,6 +35,14 @@ void PrintIndex(const clients::ClientIndex& index) {
   PrintJson(ValueToJson(clients::IndexToValue(index)));
 }
 
+// Whether the scans since the last call left client directories unread: each
+// is then named on stderr, one line each (the command fails, printing no index).
+bool ReportUnreadable() {
+  const std::vector<std::string> unreadable = clients::TakeUnreadableClientDirs();
+  for (const std::string& problem : unreadable) std::cerr << "velmora-data: " << problem << "\n";
+  return !unreadable.empty();
+}
+
 // Splits `args` into positional words and the flags among `allowed`.
 std::pair<Args, std::vector<std::string>> SplitFlags(const Args& args,
                                                      std::initializer_list<const char*> allowed) {
@@ -76,7 +84,9 @@ int RunClientsScan(const Args& args) {
   ExpectArgs(words, 1, 1);
   const std::string datapath = DataDirectory(words[0]);
   clients::Edict edict = EdictFor(datapath);
+  clients::TakeUnreadableClientDirs();
   clients::ClientIndex index = clients::makeCDlist({}, edict, std::nullopt, flags.empty() ? 1 : 0);
+  if (ReportUnreadable()) return 1;
   PrintIndex(index);
   if (!platform::Fs().IsDirectory(datapath))
     throw std::runtime_error("no data directory " + datapath + ": the index is empty");
@@ -91,11 +101,20 @@ int RunClientsIndex(const Args& args) {
   if (!platform::Fs().IsDirectory(datapath))
     throw std::runtime_error("no data directory " + datapath + ": no index to read or write");
   clients::Edict edict = EdictFor(datapath);
+  clients::TakeUnreadableClientDirs();
   if (!flags.empty()) {
-    clients::NewClientIndexNeeded({}, edict, flags[0] == "--rebuild");
+    try {
+      clients::NewClientIndexNeeded({}, edict, flags[0] == "--rebuild");
+    } catch (const platform::FileError&) {
+      // A rebuild that could not read every client directory wrote no index.
+      if (ReportUnreadable()) return 1;
+      throw;
+    }
     if (flags[0] == "--drop") return 0;
   }
-  PrintIndex(clients::_loadCdict({}, edict));
+  clients::ClientIndex index = clients::_loadCdict({}, edict);
+  if (ReportUnreadable()) return 1;
+  PrintIndex(index);
   return 0;
 }
 

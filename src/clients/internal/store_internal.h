@@ -3,11 +3,13 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "clients/busy.h"
 #include "clients/client_index.h"
 #include "clients/store.h"
 #include "common/config_dict.h"
+#include "platform/file_error.h"
 
 namespace velmora::clients::internal {
 
@@ -15,6 +17,11 @@ struct ScanResult {
   ClientIndex index;
   // Whether any client file was given a GUID during the scan.
   bool backfilled = false;
+  // Why each client directory that could not be read was left out (one
+  // message each, in scan order): the index is then incomplete.
+  std::vector<std::string> unreadable;
+  // The first of those failures, in scan order.
+  std::optional<platform::FileError> first_failure;
 };
 
 // The scan of makeCDlist over `pattern` (a directory followed by "\*")

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 
 #include "common/text.h"
 #include "platform/dos_attributes.h"
@@ -102,7 +103,7 @@ class PosixDirectory : public DirectoryHandle {
     if (!IsEntryName(name)) FailEntryName(Path(), name);
     int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) Fail(Child(Path(), name), "Cannot open directory", errno);
-    if (!shared_path_) shared_path_ = std::make_shared<const std::string>(Path());
+    std::call_once(shared_once_, [&] { shared_path_ = std::make_shared<const std::string>(Path()); });
     return std::make_unique<PosixDirectory>(shared_path_, name, fd);
   }
 
@@ -133,6 +134,7 @@ class PosixDirectory : public DirectoryHandle {
 
   std::shared_ptr<const std::string> parent_;  // null for a directory opened by path
   std::string name_;                           // then the whole path text
+  std::once_flag shared_once_;                       // children opened on several threads
   std::shared_ptr<const std::string> shared_path_;  // this one's, for its children
   int fd_;
   bool walked_ = false;
@@ -314,6 +316,7 @@ class PosixFileSystem : public FileSystem {
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return out;
   }
+  bool ThreadSafe() override { return true; }
   std::unique_ptr<DirectoryHandle> OpenDirectory(const std::string& path) override {
     int fd = ::open(HostPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) Fail(path, "Cannot open directory", errno);

@@ -262,6 +262,7 @@ class WinFileSystem : public FileSystem {
       FailWin(from, "Cannot rename to " + PathForMessage(to) + ":", GetLastError());
   }
   void SyncDirectory(const std::string&) override {}
+  bool ThreadSafe() override { return true; }
   std::vector<DirEntry> ListDirectory(const std::string& path) override {
     std::wstring pattern = SystemPath(path);
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':')
