@@ -34,11 +34,7 @@ std::string LastLine(std::string out) {
 class BenchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("velmora-bench-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = velmora::testing::MakeTempFolder("velmora-bench-test");
   }
   void TearDown() override { fs::remove_all(dir_); }
 

@@ -27,8 +27,7 @@ std::string Le32(uint32_t v) {
 }
 
 TEST(PickleCli, PrintsValueJsonOrTheDecodeError) {
-  fs::path dir = fs::temp_directory_path() / ("velmora-pickle-cli-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  fs::path dir = velmora::testing::MakeTempFolder("velmora-pickle-cli");
   std::string data = std::string(VELMORA_TEST_DATA) + "/pickle/";
   // L(i) = [L(i-1), L(i-1)] for 60 levels: small to decode, 2^60 values to print.
   std::string doubling = "]r" + Le32(0);

@@ -294,8 +294,7 @@ class CPythonCheck : public ::testing::Test {
   void SetUp() override {
     if (velmora::testing::RunProgram({"python3", "-c", "import pickle, pickletools"}).status != 0)
       GTEST_SKIP() << "python3 is not available";
-    dir_ = std::filesystem::temp_directory_path() / ("velmora-pickle-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
+    dir_ = velmora::testing::MakeTempFolder("velmora-pickle");
   }
   void TearDown() override {
     std::error_code ec;

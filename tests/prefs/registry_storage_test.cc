@@ -307,9 +307,7 @@ TEST_F(StoreWithoutFileName, OffWindowsLivesInTheHomeFileAndNoRegistryCodeRuns) 
     ++storages_made;
     throw Error("no registry storage off Windows");
   });
-  const std::filesystem::path home =
-      std::filesystem::temp_directory_path() / ("velmora-home-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(home);
+  const std::filesystem::path home = velmora::testing::MakeTempFolder("velmora-home");
   const char* old_home = std::getenv("HOME");
   const std::string saved = old_home ? old_home : "";
   ::setenv("HOME", home.c_str(), 1);

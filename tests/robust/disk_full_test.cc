@@ -39,10 +39,8 @@ class DiskFull : public ::testing::Test {
     GTEST_SKIP() << "a full disk is made from a small Linux tmpfs, which Windows lacks";
 #else
     if (::geteuid() != 0) GTEST_SKIP() << "not run as root: no tmpfs can be mounted for a full disk";
-    std::string tmpl = (fs::temp_directory_path() / "velmora-full-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    mount_point_ = tmpl;
-    if (::mount("tmpfs", tmpl.c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0) {
+    mount_point_ = velmora::testing::MakeTempFolder("velmora-full");
+    if (::mount("tmpfs", mount_point_.c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0) {
       std::string why = std::strerror(errno);
       fs::remove(mount_point_);
       mount_point_.clear();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -160,7 +161,7 @@ bool WaitUntil(const std::function<bool()>& condition, int timeout_ms) {
   return held;
 }
 
-void FocusWindow(const std::string& window) {
+void FocusWindow(const std::string& window, int timeout_ms) {
   Interp& tcl = Interp::Get();
   std::string top = tcl.Call({"winfo", "toplevel", window});
   WaitViewable(top);
@@ -168,10 +169,19 @@ void FocusWindow(const std::string& window) {
   // person clicks the window.
   std::string widget = window == top ? tcl.Call({"focus", "-lastfor", top}) : window;
   tcl.Call({"focus", "-force", widget});
-  while (tcl.Call({"focus"}) != widget) {
+  // Another program on the display may hold on to the focus: give up after a
+  // while rather than hang the test until ctest kills it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  std::string focus;
+  while ((focus = tcl.Call({"focus"})) != widget) {
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("the keyboard focus did not come to " + widget + " in " +
+                               std::to_string(timeout_ms) + " ms (it is at \"" + focus + "\")");
     if (!tcl.DoOneEvent(false)) {
-      // Nothing pending: ask again; Tk answers with FocusIn events.
+      // Nothing pending: ask again; Tk answers with FocusIn events, and the
+      // timer ends the wait when none comes.
       tcl.Call({"focus", "-force", widget});
+      tcl.Call({"after", 100, "list"});
       tcl.DoOneEvent(true);
     }
   }

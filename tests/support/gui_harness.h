@@ -74,8 +74,9 @@ bool WaitUntil(const std::function<bool()>& condition, int timeout_ms = 10000);
 // handles events until Tk reports it focused. For a top-level, the focus
 // goes to the widget that last had it there (the entry of a prompt), as
 // when a person clicks the window. Key events need it: call it before
-// TypeText/PressKey.
-void FocusWindow(const std::string& window);
+// TypeText/PressKey. Throws std::runtime_error when the focus has not come
+// within `timeout_ms`.
+void FocusWindow(const std::string& window, int timeout_ms = 10000);
 // Types `text` into the focused `widget` as KeyPress/KeyRelease events,
 // one key per character (ASCII letters, digits, space and punctuation).
 void TypeText(const std::string& widget, std::string_view text);

@@ -117,6 +117,23 @@ TEST_F(ScreenshotTest, ButtonBoxWithLabelBelow) {
   box.AlignButtons();
   tcl().Call({"pack", box.path(), "-side", "bottom", "-fill", "x", "-padx", 10, "-pady", 5});
   Shoot(top, "button_box_and_labels");
+
+  // What the picture must show: the entries line up, the buttons are
+  // equally wide, and the note stands under them, whole.
+  auto place = [&](const std::string& window, const char* what) { return tcl().CallInt({"winfo", what, window}); };
+  std::vector<std::string> entries = testing::FindWidgets(top, "Entry");
+  ASSERT_EQ(entries.size(), 3u);
+  for (const std::string& entry : entries) EXPECT_EQ(place(entry, "rootx"), place(entries[0], "rootx")) << entry;
+  std::vector<std::string> buttons = testing::FindWidgets(box.path(), "Button");
+  ASSERT_EQ(buttons.size(), 3u);
+  for (const std::string& button : buttons) EXPECT_EQ(place(button, "width"), place(buttons[0], "width")) << button;
+  std::vector<std::string> labels = testing::FindWidgets(box.path(), "Label");
+  ASSERT_EQ(labels.size(), 1u);
+  const std::string& note = labels[0];
+  EXPECT_EQ(tcl().Call({note, "cget", "-text"}), "Values are only saved if the STORE button is pressed");
+  EXPECT_GE(place(note, "rooty"), place(buttons[0], "rooty") + place(buttons[0], "height"));
+  EXPECT_GE(place(note, "width"), place(note, "reqwidth"));
+  EXPECT_LE(place(note, "rooty") + place(note, "height"), place(top, "rooty") + place(top, "height"));
 }
 
 }  // namespace

@@ -252,5 +252,26 @@ TEST_F(WidgetsTest, MessageBoxAnswersAndAnnouncesItself) {
             "no");
 }
 
+// A widget that is never shown cannot take the focus: FocusWindow gives up
+// at its deadline, naming the window that holds the focus, instead of
+// waiting for ever; a shown one is focused as before.
+TEST_F(WidgetsTest, FocusWindowGivesUpWhenTheFocusCannotCome) {
+  const std::string shown = top_ + ".shown", hidden = top_ + ".hidden";
+  tcl().Call({"entry", shown});
+  tcl().Call({"entry", hidden});  // never packed
+  tcl().Call({"pack", shown});
+  Show();
+  testing::FocusWindow(shown, 2000);
+  EXPECT_EQ(tcl().Call({"focus"}), shown);
+  try {
+    testing::FocusWindow(hidden, 300);
+    ADD_FAILURE() << "FocusWindow returned although " << hidden << " is not shown";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("did not come to " + hidden + " in 300 ms (it is at \"" + shown + "\")"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 }  // namespace
 }  // namespace velmora::tk
