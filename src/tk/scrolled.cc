@@ -6,7 +6,8 @@
 namespace velmora::tk {
 namespace {
 
-double Fraction(const std::string& text) {
+// A real number in Tk's form (a view's fraction, a canvas coordinate).
+double Real(const std::string& text) {
   double value = 0;
   std::from_chars(text.data(), text.data() + text.size(), value);
   return value;
@@ -14,7 +15,7 @@ double Fraction(const std::string& text) {
 
 int Number(Interp& tcl, std::initializer_list<Word> words) { return tcl.CallInt(words); }
 
-// Shows or hides a scroll bar in its grid cell; returns whether it is shown.
+// Shows or hides a scroll bar in its grid cell.
 void ShowBar(Interp& tcl, const std::string& bar, bool show) {
   bool shown = tcl.Call({"winfo", "manager", bar}) == "grid";
   if (show && !shown) tcl.Call({"grid", bar});
@@ -25,39 +26,101 @@ bool BarWanted(ScrollMode mode, bool needed) {
   return mode == ScrollMode::kStatic || (mode == ScrollMode::kDynamic && needed);
 }
 
-// A frame with `content` at row 0 column 0 and the two bars beside and
-// below it, gridded once so that `grid remove` remembers their places.
-void GridWithBars(Interp& tcl, const std::string& frame, const std::string& content,
-                  const std::string& hbar, const std::string& vbar) {
-  tcl.Call({"scrollbar", hbar, "-orient", "horizontal"});
-  tcl.Call({"scrollbar", vbar, "-orient", "vertical"});
-  tcl.Call({"grid", content, "-row", 0, "-column", 0, "-sticky", "nsew"});
-  tcl.Call({"grid", vbar, "-row", 0, "-column", 1, "-sticky", "ns"});
-  tcl.Call({"grid", hbar, "-row", 1, "-column", 0, "-sticky", "ew"});
-  tcl.Call({"grid", "rowconfigure", frame, 0, "-weight", 1});
-  tcl.Call({"grid", "columnconfigure", frame, 0, "-weight", 1});
-  tcl.Call({"grid", "remove", hbar});
-  tcl.Call({"grid", "remove", vbar});
-}
-
 // The -xscrollcommand/-yscrollcommand of a scrolled widget: moves the bar
 // and shows it only while part of the content is out of view.
 std::string ScrollCommand(Interp& tcl, const std::string& bar, ScrollMode mode,
-                          const std::string& owner) {
+                          const std::string& owner, bool once_mapped) {
   return tcl.CreateFunction(
       "scrollset",
-      [bar, mode](const Interp::Args& args) {
+      [bar, mode, owner, once_mapped](const Interp::Args& args) {
         Interp& t = Interp::Get();
         if (args.size() != 2 || !t.WindowExists(bar)) return std::string();
         t.Call({bar, "set", args[0], args[1]});
-        bool needed = Fraction(args[0]) > 0.0 || Fraction(args[1]) < 1.0;
+        bool needed = (!once_mapped || t.Call({"winfo", "ismapped", owner}) == "1") &&
+                      (Real(args[0]) > 0.0 || Real(args[1]) < 1.0);
         ShowBar(t, bar, BarWanted(mode, needed));
         return std::string();
       },
       owner);
 }
 
+bool Gridded(Interp& tcl, const std::string& bar) {
+  tcl.Call({"update", "idletasks"});
+  return tcl.Call({"winfo", "manager", bar}) == "grid";
+}
+
+// A canvas's scrolled area of width x height from the origin, and the size
+// it asks for.
+void SetCanvasArea(Interp& tcl, const std::string& canvas, int width, int height,
+                   int asked_width, int asked_height) {
+  tcl.Call({canvas, "configure", "-scrollregion",
+            Word::List({"0", "0", std::to_string(width), std::to_string(height)}), "-width",
+            asked_width, "-height", asked_height});
+}
+
 }  // namespace
+
+// ---- ScrollBars
+
+ScrollBars::ScrollBars(const std::string& frame, const std::string& widget,
+                       ScrollBarsOptions options)
+    : widget_(widget),
+      followers_(std::move(options.vertical_followers)),
+      hbar_(frame + ".hbar"),
+      vbar_(frame + ".vbar") {
+  Interp& tcl = Interp::Get();
+  Word yview = Word::List({widget_, "yview"});
+  if (!followers_.empty()) {
+    std::vector<std::string> scrolled = followers_;
+    scrolled.insert(scrolled.begin(), widget_);
+    yview = tcl.CreateFunction(
+        "yviewall",
+        [scrolled](const Interp::Args& args) {
+          Interp& t = Interp::Get();
+          for (const std::string& w : scrolled) {
+            Words words = {w, "yview"};
+            for (const std::string& a : args) words.emplace_back(a);
+            t.Call(words);
+          }
+          return std::string();
+        },
+        widget_);
+  }
+  tcl.Call({"scrollbar", hbar_, "-orient", "horizontal", "-command",
+            Word::List({widget_, "xview"})});
+  tcl.Call({"scrollbar", vbar_, "-orient", "vertical", "-command", yview});
+  int column = 0;
+  for (const std::string& follower : followers_)
+    tcl.Call({"grid", follower, "-row", 0, "-column", column++, "-sticky", "ns"});
+  tcl.Call({"grid", widget_, "-row", 0, "-column", column, "-sticky", "nsew"});
+  tcl.Call({"grid", vbar_, "-row", 0, "-column", column + 1, "-sticky", "ns"});
+  tcl.Call({"grid", hbar_, "-row", 1, "-column", column, "-sticky", "ew"});
+  tcl.Call({"grid", "rowconfigure", frame, 0, "-weight", 1});
+  tcl.Call({"grid", "columnconfigure", frame, column, "-weight", 1});
+  // Gridded once, so that `grid remove` remembers their places.
+  tcl.Call({"grid", "remove", hbar_});
+  tcl.Call({"grid", "remove", vbar_});
+  tcl.Call({widget_, "configure", "-xscrollcommand",
+            ScrollCommand(tcl, hbar_, options.horizontal, widget_, options.once_mapped),
+            "-yscrollcommand",
+            ScrollCommand(tcl, vbar_, options.vertical, widget_, options.once_mapped)});
+  if (options.horizontal == ScrollMode::kStatic) tcl.Call({"grid", hbar_});
+  if (options.vertical == ScrollMode::kStatic) tcl.Call({"grid", vbar_});
+}
+
+bool ScrollBars::HorizontalShown() { return Gridded(Interp::Get(), hbar_); }
+
+bool ScrollBars::VerticalShown() { return Gridded(Interp::Get(), vbar_); }
+
+void ScrollBars::MoveHorizontally(double fraction) {
+  Interp::Get().Call({widget_, "xview", "moveto", fraction});
+}
+
+void ScrollBars::MoveVertically(double fraction) {
+  Interp& tcl = Interp::Get();
+  tcl.Call({widget_, "yview", "moveto", fraction});
+  for (const std::string& follower : followers_) tcl.Call({follower, "yview", "moveto", fraction});
+}
 
 // ---- ScrolledFrame
 
@@ -67,21 +130,14 @@ ScrolledFrame::ScrolledFrame(std::string_view parent, ScrolledFrameOptions optio
   window_ = OwnedWindow(tcl.NewPath(parent, "scrolledframe"));
   tcl.Call({"frame", path()});
   canvas_ = path() + ".clipper";
-  hbar_ = path() + ".hbar";
-  vbar_ = path() + ".vbar";
   tcl.Call({"canvas", canvas_, "-highlightthickness", 0, "-borderwidth", 0, "-width", 1,
             "-height", 1});
-  GridWithBars(tcl, path(), canvas_, hbar_, vbar_);
   interior_ = canvas_ + ".interior";
   tcl.Call({"frame", interior_});
   tcl.Call({canvas_, "create", "window", 0, 0, "-window", interior_, "-anchor", "nw"});
-  tcl.Call({canvas_, "configure", "-xscrollcommand",
-            ScrollCommand(tcl, hbar_, options_.horizontal, canvas_), "-yscrollcommand",
-            ScrollCommand(tcl, vbar_, options_.vertical, canvas_)});
-  tcl.Call({hbar_, "configure", "-command", Word::List({canvas_, "xview"})});
-  tcl.Call({vbar_, "configure", "-command", Word::List({canvas_, "yview"})});
-  if (options_.horizontal == ScrollMode::kStatic) tcl.Call({"grid", hbar_});
-  if (options_.vertical == ScrollMode::kStatic) tcl.Call({"grid", vbar_});
+  bars_ = std::make_unique<ScrollBars>(
+      path(), canvas_,
+      ScrollBarsOptions{.horizontal = options_.horizontal, .vertical = options_.vertical});
   std::weak_ptr<ScrolledFrame*> self = self_;
   auto relayout = [self](const Interp::Args&) {
     if (auto s = self.lock(); s && *s) (*s)->Relayout();
@@ -98,22 +154,13 @@ void ScrolledFrame::Relayout() {
                                          : Number(tcl, {"winfo", "screenwidth", canvas_}) - 100;
   int max_height = options_.max_height > 0 ? options_.max_height
                                            : Number(tcl, {"winfo", "screenheight", canvas_}) - 100;
-  tcl.Call({canvas_, "configure", "-scrollregion", Word::List({"0", "0", std::to_string(width),
-                                                               std::to_string(height)}),
-            "-width", std::min(width, max_width), "-height", std::min(height, max_height)});
+  SetCanvasArea(tcl, canvas_, width, height, std::min(width, max_width),
+                std::min(height, max_height));
 }
 
-bool ScrolledFrame::HorizontalShown() {
-  Interp& tcl = Interp::Get();
-  tcl.Call({"update", "idletasks"});
-  return tcl.Call({"winfo", "manager", hbar_}) == "grid";
-}
+bool ScrolledFrame::HorizontalShown() { return bars_->HorizontalShown(); }
 
-bool ScrolledFrame::VerticalShown() {
-  Interp& tcl = Interp::Get();
-  tcl.Call({"update", "idletasks"});
-  return tcl.Call({"winfo", "manager", vbar_}) == "grid";
-}
+bool ScrolledFrame::VerticalShown() { return bars_->VerticalShown(); }
 
 namespace {
 
@@ -137,14 +184,61 @@ void ScrolledFrame::See(const std::string& widget) {
   };
   int x = number("rootx", widget) - number("rootx", interior_);
   int y = number("rooty", widget) - number("rooty", interior_);
-  double first_x = Fraction(tcl.CallList({canvas_, "xview"}).at(0));
-  double first_y = Fraction(tcl.CallList({canvas_, "yview"}).at(0));
+  double first_x = Real(tcl.CallList({canvas_, "xview"}).at(0));
+  double first_y = Real(tcl.CallList({canvas_, "yview"}).at(0));
   if (auto to = ViewToShow(first_x, x, number("width", widget), number("width", canvas_),
                            number("reqwidth", interior_)))
     tcl.Call({canvas_, "xview", "moveto", *to});
   if (auto to = ViewToShow(first_y, y, number("height", widget), number("height", canvas_),
                            number("reqheight", interior_)))
     tcl.Call({canvas_, "yview", "moveto", *to});
+}
+
+// ---- ScrolledCanvas
+
+ScrolledCanvas::ScrolledCanvas(std::string_view parent, ScrolledCanvasOptions options) {
+  Interp& tcl = Interp::Get();
+  window_ = OwnedWindow(tcl.NewPath(parent, "scrolledcanvas"));
+  tcl.Call({"frame", path()});
+  canvas_ = path() + ".canvas";
+  tcl.Call({"canvas", canvas_, "-highlightthickness", 0, "-borderwidth", 0});
+  ScrollBarsOptions bars{.horizontal = options.horizontal,
+                         .vertical = options.vertical,
+                         .once_mapped = options.bars_once_mapped};
+  if (options.row_labels) {
+    labels_ = path() + ".labels";
+    tcl.Call({"canvas", labels_, "-highlightthickness", 0, "-borderwidth", 0});
+    bars.vertical_followers = {labels_};
+  }
+  bars_ = std::make_unique<ScrollBars>(path(), canvas_, std::move(bars));
+}
+
+void ScrolledCanvas::SetContentSize(const ContentSize& size) {
+  Interp& tcl = Interp::Get();
+  int asked_height = std::min(size.height, size.max_height);
+  SetCanvasArea(tcl, canvas_, size.width, size.height, std::min(size.width, size.max_width),
+                asked_height);
+  if (!labels_.empty())
+    SetCanvasArea(tcl, labels_, size.row_label_width, size.height, size.row_label_width,
+                  asked_height);
+}
+
+void ScrolledCanvas::CentreOn(const std::string& item) {
+  Interp& tcl = Interp::Get();
+  std::vector<std::string> box = tcl.CallList({canvas_, "bbox", item});
+  std::vector<std::string> region = tcl.CallList({canvas_, "cget", "-scrollregion"});
+  if (box.size() != 4 || region.size() != 4) return;
+  double total_w = Real(region[2]), total_h = Real(region[3]);
+  double view_w = Number(tcl, {"winfo", "width", canvas_});
+  double view_h = Number(tcl, {"winfo", "height", canvas_});
+  double left = Real(tcl.Call({canvas_, "canvasx", 0}));
+  double top = Real(tcl.Call({canvas_, "canvasy", 0}));
+  double x1 = Real(box[0]), y1 = Real(box[1]);
+  double x2 = Real(box[2]), y2 = Real(box[3]);
+  if (x1 < left || x2 > left + view_w)
+    bars_->MoveHorizontally(std::max(0.0, (x1 + x2) / 2 - view_w / 2) / std::max(1.0, total_w));
+  if (y1 < top || y2 > top + view_h)
+    bars_->MoveVertically(std::max(0.0, (y1 + y2) / 2 - view_h / 2) / std::max(1.0, total_h));
 }
 
 // ---- ScrolledListBox
@@ -170,8 +264,6 @@ ScrolledListBox::ScrolledListBox(std::string_view parent, ListBoxOptions options
   window_ = OwnedWindow(tcl.NewPath(parent, "scrolledlist"));
   tcl.Call({"frame", path()});
   listbox_ = path() + ".listbox";
-  std::string hbar = path() + ".hbar";
-  std::string vbar = path() + ".vbar";
   Words create = {"listbox", listbox_, "-exportselection", 0, "-selectmode",
                   SelectModeName(options_.select_mode), "-width", options_.width, "-height",
                   options_.height};
@@ -185,14 +277,8 @@ ScrolledListBox::ScrolledListBox(std::string_view parent, ListBoxOptions options
     std::string foreground = tcl.Call({listbox_, "cget", "-foreground"});
     tcl.Call({listbox_, "configure", "-state", "disabled", "-disabledforeground", foreground});
   }
-  GridWithBars(tcl, path(), listbox_, hbar, vbar);
-  tcl.Call({listbox_, "configure", "-xscrollcommand",
-            ScrollCommand(tcl, hbar, options_.horizontal, listbox_), "-yscrollcommand",
-            ScrollCommand(tcl, vbar, options_.vertical, listbox_)});
-  tcl.Call({hbar, "configure", "-command", Word::List({listbox_, "xview"})});
-  tcl.Call({vbar, "configure", "-command", Word::List({listbox_, "yview"})});
-  if (options_.horizontal == ScrollMode::kStatic) tcl.Call({"grid", hbar});
-  if (options_.vertical == ScrollMode::kStatic) tcl.Call({"grid", vbar});
+  ScrollBars(path(), listbox_,
+             {.horizontal = options_.horizontal, .vertical = options_.vertical});
   std::weak_ptr<ScrolledListBox*> self = self_;
   Bind(listbox_, "<Double-ButtonRelease-1>", [self](const Interp::Args&) {
     auto s = self.lock();
@@ -259,8 +345,6 @@ ScrolledText::ScrolledText(std::string_view parent, TextOptions options)
   window_ = OwnedWindow(tcl.NewPath(parent, "scrolledtext"));
   tcl.Call({"frame", path()});
   text_ = path() + ".text";
-  std::string hbar = path() + ".hbar";
-  std::string vbar = path() + ".vbar";
   Words create = {"text", text_, "-width", options_.width, "-height", options_.height, "-wrap",
                   options_.wrap};
   if (!options_.font.empty()) {
@@ -268,14 +352,7 @@ ScrolledText::ScrolledText(std::string_view parent, TextOptions options)
     create.emplace_back(options_.font);
   }
   tcl.Call(create);
-  GridWithBars(tcl, path(), text_, hbar, vbar);
-  tcl.Call({text_, "configure", "-xscrollcommand",
-            ScrollCommand(tcl, hbar, options_.horizontal, text_), "-yscrollcommand",
-            ScrollCommand(tcl, vbar, options_.vertical, text_)});
-  tcl.Call({hbar, "configure", "-command", Word::List({text_, "xview"})});
-  tcl.Call({vbar, "configure", "-command", Word::List({text_, "yview"})});
-  if (options_.horizontal == ScrollMode::kStatic) tcl.Call({"grid", hbar});
-  if (options_.vertical == ScrollMode::kStatic) tcl.Call({"grid", vbar});
+  ScrollBars(path(), text_, {.horizontal = options_.horizontal, .vertical = options_.vertical});
   if (options_.read_only) tcl.Call({text_, "configure", "-state", "disabled"});
 }
 

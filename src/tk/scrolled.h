@@ -1,5 +1,6 @@
-// Scrolled widgets: a frame, a list box and a text area with scroll bars
-// that show when needed (or always, or never).
+// Scrolled widgets: a frame, a list box, a text area and a canvas with
+// scroll bars that show when needed (or always, or never), and the scroll
+// bars themselves for any widget that scrolls.
 //
 //   ScrolledFrame area(dlg.interior());
 //   ... grid the content into area.interior() ...
@@ -23,6 +24,53 @@ enum class ScrollMode {
   kDynamic,  // a scroll bar shows only while the content does not fit
   kStatic,   // always shown
   kNone,     // never shown
+};
+
+struct ScrollBarsOptions {
+  ScrollMode horizontal = ScrollMode::kDynamic;
+  ScrollMode vertical = ScrollMode::kDynamic;
+  // Widgets gridded left of the scrolled one, in this order, that scroll
+  // with it up and down but never sideways (a column of row labels).
+  std::vector<std::string> vertical_followers{};
+  // A dynamic bar shows only once the scrolled widget is mapped: before, a
+  // widget without its size yet reports any content as out of view.
+  bool once_mapped = false;
+};
+
+// The two scroll bars of a widget that scrolls (anything with xview, yview
+// and the scroll commands): `frame`.hbar below it and `frame`.vbar beside
+// it, in `frame`'s grid, each shown by its mode. The widget's row and
+// column take the frame's spare room. The bars live on in Tk: the object
+// only names them, and may go first.
+//
+//   tcl.Call({"frame", frame});
+//   tcl.Call({"canvas", frame + ".c"});
+//   ScrollBars bars(frame, frame + ".c", {.vertical = ScrollMode::kStatic});
+class ScrollBars {
+ public:
+  // Grids the followers in row 0 from column 0, `widget` after them, the
+  // bars beside and below it, and sets the widget's scroll commands. Both
+  // `widget` and the followers are children of `frame`. Throws Error when
+  // Tk fails.
+  ScrollBars(const std::string& frame, const std::string& widget, ScrollBarsOptions options = {});
+  ScrollBars(const ScrollBars&) = delete;
+  ScrollBars& operator=(const ScrollBars&) = delete;
+
+  const std::string& horizontal_bar() const { return hbar_; }
+  const std::string& vertical_bar() const { return vbar_; }
+  // Whether each bar is shown now (after pending layout).
+  bool HorizontalShown();
+  bool VerticalShown();
+  // Moves the view so that it starts at `fraction` of the content, sideways
+  // (the widget alone) or up and down (the followers too).
+  void MoveHorizontally(double fraction);
+  void MoveVertically(double fraction);
+
+ private:
+  std::string widget_;
+  std::vector<std::string> followers_;
+  std::string hbar_;
+  std::string vbar_;
 };
 
 struct ScrolledFrameOptions {
@@ -61,9 +109,64 @@ class ScrolledFrame {
   OwnedWindow window_;
   std::string canvas_;
   std::string interior_;
-  std::string hbar_;
-  std::string vbar_;
+  std::unique_ptr<ScrollBars> bars_;
   std::shared_ptr<ScrolledFrame*> self_;
+};
+
+struct ScrolledCanvasOptions {
+  ScrollMode horizontal = ScrollMode::kDynamic;
+  ScrollMode vertical = ScrollMode::kDynamic;
+  // A second, narrow canvas at the left for row labels, which scrolls with
+  // the main one up and down only, so that a wide content keeps its labels
+  // in view.
+  bool row_labels = false;
+  // The bars wait until the canvas is mapped (ScrollBarsOptions::once_mapped).
+  bool bars_once_mapped = false;
+};
+
+// A canvas, and optionally a row-label canvas at its left, with scroll bars.
+// Its items (windows, texts...) are placed by its user; the scrolled area
+// is set by SetContentSize.
+//
+//   ScrolledCanvas body(parent, {.row_labels = true});
+//   ... create items in body.canvas() and body.row_labels() ...
+//   body.SetContentSize({.width = w, .height = h, .max_width = 800, .max_height = 600,
+//                        .row_label_width = 60});
+class ScrolledCanvas {
+ public:
+  ScrolledCanvas(std::string_view parent, ScrolledCanvasOptions options = {});
+  ScrolledCanvas(const ScrolledCanvas&) = delete;
+  ScrolledCanvas& operator=(const ScrolledCanvas&) = delete;
+
+  // The outer frame, to pack or grid.
+  const std::string& path() const { return window_.path(); }
+  const std::string& canvas() const { return canvas_; }
+  // The row-label canvas; empty without one.
+  const std::string& row_labels() const { return labels_; }
+
+  struct ContentSize {
+    int width = 0;   // the scrolled area, in pixels from the origin
+    int height = 0;
+    int max_width = 0;   // the most the canvas asks for
+    int max_height = 0;
+    int row_label_width = 0;  // the row-label canvas's whole width
+  };
+  // Sets the scrolled area and asks for its size, up to the maximum; the
+  // row-label canvas asks for its width and the same height.
+  void SetContentSize(const ContentSize& size);
+  // Scrolls so that the item `item` of canvas() shows: centred in each
+  // direction in which it was not wholly in view. Nothing when there is no
+  // such item or no scrolled area.
+  void CentreOn(const std::string& item);
+  // Whether each bar is shown now (after pending layout).
+  bool HorizontalShown() { return bars_->HorizontalShown(); }
+  bool VerticalShown() { return bars_->VerticalShown(); }
+
+ private:
+  OwnedWindow window_;
+  std::string canvas_;
+  std::string labels_;
+  std::unique_ptr<ScrollBars> bars_;
 };
 
 // List box selection modes; kNever takes no selection at all.

@@ -96,6 +96,77 @@ TEST_F(WidgetsTest, ScrolledFrameSeesAWidget) {
   EXPECT_THROW(area.See(".nosuch"), Error);
 }
 
+// A canvas of 40 x 30 boxes of 50 pixels seen through 200 x 150, with a row
+// label for each row of boxes.
+TEST_F(WidgetsTest, ScrolledCanvasCentresAnItemAndItsRowLabelsFollowUpAndDownOnly) {
+  ScrolledCanvas area(top_, {.row_labels = true});
+  std::vector<std::string> boxes;
+  for (int row = 0; row < 30; ++row) {
+    tcl().Call({area.row_labels(), "create", "text", 4, row * 50 + 25, "-anchor", "w", "-text",
+                "row " + std::to_string(row)});
+    for (int column = 0; column < 40; ++column)
+      boxes.push_back(tcl().Call({area.canvas(), "create", "rectangle", column * 50 + 5,
+                                  row * 50 + 5, column * 50 + 45, row * 50 + 45}));
+  }
+  area.SetContentSize({.width = 2000, .height = 1500, .max_width = 200, .max_height = 150,
+                       .row_label_width = 60});
+  tcl().Call({"pack", area.path()});
+  Show();
+  EXPECT_TRUE(area.HorizontalShown());
+  EXPECT_TRUE(area.VerticalShown());
+  EXPECT_EQ(Number({"winfo", "width", area.canvas()}), 200);
+  EXPECT_EQ(Number({"winfo", "height", area.canvas()}), 150);
+  EXPECT_EQ(Number({"winfo", "width", area.row_labels()}), 60);
+
+  auto view_of = [&](const std::string& canvas, const char* axis) {
+    return tcl().CallList({canvas, axis}).at(0);
+  };
+  auto in_view = [&](const std::string& item) {
+    std::vector<std::string> box = tcl().CallList({area.canvas(), "bbox", item});
+    double left = std::stod(tcl().Call({area.canvas(), "canvasx", 0}));
+    double top = std::stod(tcl().Call({area.canvas(), "canvasy", 0}));
+    return std::stod(box[0]) >= left && std::stod(box[2]) <= left + 200 &&
+           std::stod(box[1]) >= top && std::stod(box[3]) <= top + 150;
+  };
+  struct Case {
+    const char* name;
+    std::string item;
+  };
+  for (const Case& c : {Case{"last box", boxes.back()}, Case{"a middle box", boxes[15 * 40 + 20]},
+                        Case{"first box", boxes.front()}}) {
+    SCOPED_TRACE(c.name);
+    area.CentreOn(c.item);
+    tcl().Update();
+    EXPECT_TRUE(in_view(c.item));
+    EXPECT_EQ(view_of(area.row_labels(), "yview"), view_of(area.canvas(), "yview"));
+    EXPECT_EQ(std::stod(view_of(area.row_labels(), "xview")), 0.0);
+  }
+  // Dragging the vertical bar moves the labels too.
+  std::string bar_command = tcl().Call({area.path() + ".vbar", "cget", "-command"});
+  tcl().Call({bar_command, "moveto", 0.5});
+  tcl().Update();
+  EXPECT_EQ(view_of(area.row_labels(), "yview"), view_of(area.canvas(), "yview"));
+  EXPECT_GT(std::stod(view_of(area.canvas(), "yview")), 0.4);
+  area.CentreOn("nosuchtag");  // nothing to show: no change, no error
+}
+
+TEST_F(WidgetsTest, ScrolledCanvasBarsCanWaitForTheMapping) {
+  for (bool once_mapped : {false, true}) {
+    SCOPED_TRACE(once_mapped ? "once mapped" : "at once");
+    tcl().Call({"wm", "withdraw", top_});
+    ScrolledCanvas area(top_, {.bars_once_mapped = once_mapped});
+    area.SetContentSize({.width = 2000, .height = 1500, .max_width = 200, .max_height = 150});
+    tcl().Call({"pack", area.path()});
+    tcl().Update();
+    EXPECT_EQ(area.HorizontalShown(), !once_mapped);
+    EXPECT_EQ(area.VerticalShown(), !once_mapped);
+    tcl().Call({"wm", "deiconify", top_});
+    Show();
+    EXPECT_TRUE(area.HorizontalShown());
+    EXPECT_TRUE(area.VerticalShown());
+  }
+}
+
 TEST_F(WidgetsTest, ListBoxItemsSelectionAndScrolling) {
   ScrolledListBox list(top_, {.height = 5});
   std::vector<std::string> items;

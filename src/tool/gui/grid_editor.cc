@@ -1,7 +1,6 @@
 #include "tool/gui/grid_editor.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "common/number_text.h"
@@ -42,12 +41,6 @@ std::string AllowedScalesText() {
   return text;
 }
 
-double Fraction(const std::string& text) {
-  double value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
 }  // namespace
 
 Validity DecimalRule(std::string_view text) {
@@ -81,68 +74,20 @@ GridEditor::GridEditor(std::string_view root, ConfigDict& ls, std::string_view f
 // A canvas with a scroll bar below and one beside it, each shown only while
 // part of the grid is out of view in its direction; the row labels stand in
 // a canvas of their own at its left, which scrolls with it up and down but
-// not sideways, so a wide grid keeps them in view.
+// not sideways, so a wide grid keeps them in view. Before the canvas is
+// mapped it has no size, and every fraction would ask for a bar: the bars
+// wait for the mapping.
 void GridEditor::BuildBody() {
   tk::Interp& tcl = tk::Interp::Get();
-  std::string body = tcl.NewPath(dialog_->interior(), "body");
-  canvas_ = body + ".grid";
-  labels_ = body + ".labels";
-  hbar_ = body + ".hbar";
-  vbar_ = body + ".vbar";
-  tcl.Call({"frame", body});
-  tcl.Call({"canvas", canvas_, "-highlightthickness", 0, "-borderwidth", 0});
-  tcl.Call({"canvas", labels_, "-highlightthickness", 0, "-borderwidth", 0});
-  std::string canvas = canvas_, labels = labels_;
-  std::string yview = tcl.CreateFunction(
-      "gridyview",
-      [canvas, labels](const tk::Interp::Args& args) {
-        tk::Interp& interp = tk::Interp::Get();
-        for (const std::string& c : {canvas, labels}) {
-          tk::Words words = {c, "yview"};
-          for (const std::string& a : args) words.emplace_back(a);
-          interp.Call(words);
-        }
-        return std::string();
-      },
-      canvas_);
-  tcl.Call({"scrollbar", hbar_, "-orient", "horizontal", "-command",
-            tk::Word::List({canvas_, "xview"})});
-  tcl.Call({"scrollbar", vbar_, "-orient", "vertical", "-command", yview});
-  tcl.Call({"grid", labels_, "-row", 0, "-column", 0, "-sticky", "ns"});
-  tcl.Call({"grid", canvas_, "-row", 0, "-column", 1, "-sticky", "nsew"});
-  tcl.Call({"grid", vbar_, "-row", 0, "-column", 2, "-sticky", "ns"});
-  tcl.Call({"grid", hbar_, "-row", 1, "-column", 1, "-sticky", "ew"});
-  tcl.Call({"grid", "rowconfigure", body, 0, "-weight", 1});
-  tcl.Call({"grid", "columnconfigure", body, 1, "-weight", 1});
-  tcl.Call({"grid", "remove", hbar_});
-  tcl.Call({"grid", "remove", vbar_});
-  tcl.Call({canvas_, "configure", "-xscrollcommand", ScrollCommand(hbar_), "-yscrollcommand",
-            ScrollCommand(vbar_)});
-  tcl.Call({"pack", body, "-fill", "both", "-expand", 1, "-padx", 4, "-pady", 4});
+  body_ = std::make_unique<tk::ScrolledCanvas>(
+      dialog_->interior(), tk::ScrolledCanvasOptions{.row_labels = true, .bars_once_mapped = true});
+  canvas_ = body_->canvas();
+  labels_ = body_->row_labels();
+  tcl.Call({"pack", body_->path(), "-fill", "both", "-expand", 1, "-padx", 4, "-pady", 4});
   // The line under the grid, packed only while it has something to say.
   hint_ = tcl.NewPath(dialog_->interior(), "hint");
   tcl.Call({"label", hint_, "-text", "", "-foreground", kHintColour, "-anchor", "w", "-justify",
             "left"});
-}
-
-std::string GridEditor::ScrollCommand(const std::string& bar) {
-  std::string canvas = canvas_;
-  return tk::Interp::Get().CreateFunction(
-      "gridscroll",
-      [bar, canvas](const tk::Interp::Args& args) {
-        tk::Interp& tcl = tk::Interp::Get();
-        if (args.size() != 2 || !tcl.WindowExists(bar)) return std::string();
-        tcl.Call({bar, "set", args[0], args[1]});
-        // Before the canvas is mapped it has no size, and every fraction
-        // would ask for a bar.
-        bool needed = tcl.Call({"winfo", "ismapped", canvas}) == "1" &&
-                      (Fraction(args[0]) > 0.0 || Fraction(args[1]) < 1.0);
-        bool shown = tcl.Call({"winfo", "manager", bar}) == "grid";
-        if (needed && !shown) tcl.Call({"grid", bar});
-        if (!needed && shown) tcl.Call({"grid", "remove", bar});
-        return std::string();
-      },
-      canvas_);
 }
 
 void GridEditor::BuildGrid(std::string_view fmt) {
@@ -262,29 +207,20 @@ void GridEditor::PlaceItems() {
   int height = heading_height_ + static_cast<int>(kRows.size()) * row_height_;
   int max_width = Pixels(tcl, {"winfo", "screenwidth", canvas_}) - kScreenMargin - label_width_;
   int max_height = Pixels(tcl, {"winfo", "screenheight", canvas_}) - kScreenMargin;
-  tcl.Call({canvas_, "configure", "-scrollregion",
-            tk::Word::List({"0", "0", std::to_string(width), std::to_string(height)}), "-width",
-            std::min(width, max_width), "-height", std::min(height, max_height)});
-  tcl.Call({labels_, "configure", "-scrollregion",
-            tk::Word::List({"0", "0", std::to_string(label_width_), std::to_string(height)}),
-            "-width", label_width_, "-height", std::min(height, max_height)});
+  body_->SetContentSize({.width = width,
+                         .height = height,
+                         .max_width = max_width,
+                         .max_height = max_height,
+                         .row_label_width = label_width_});
 }
 
 tk::ValidatedEntry& GridEditor::Cell(size_t row, size_t column) {
   return *cells_.at(row * columns() + column);
 }
 
-bool GridEditor::HorizontalBarShown() {
-  tk::Interp& tcl = tk::Interp::Get();
-  tcl.UpdateIdleTasks();
-  return tcl.Call({"winfo", "manager", hbar_}) == "grid";
-}
+bool GridEditor::HorizontalBarShown() { return body_->HorizontalShown(); }
 
-bool GridEditor::VerticalBarShown() {
-  tk::Interp& tcl = tk::Interp::Get();
-  tcl.UpdateIdleTasks();
-  return tcl.Call({"winfo", "manager", vbar_}) == "grid";
-}
+bool GridEditor::VerticalBarShown() { return body_->VerticalShown(); }
 
 bool GridEditor::Run() { return dialog_->Activate() == std::string(kOk); }
 
@@ -415,26 +351,9 @@ void GridEditor::ClearMark(tk::ValidatedEntry& cell) {
 // Scrolls the canvas so that the cell `widget` is in view: a cell reached by
 // Tab, or marked by a refused OK, in a grid wider than the screen.
 void GridEditor::ScrollIntoView(const std::string& widget) {
-  tk::Interp& tcl = tk::Interp::Get();
   auto it = cell_index_.find(widget);
   if (it == cell_index_.end() || it->second >= cell_items_.size()) return;
-  std::vector<std::string> box = tcl.CallList({canvas_, "bbox", cell_items_[it->second]});
-  std::vector<std::string> region = tcl.CallList({canvas_, "cget", "-scrollregion"});
-  if (box.size() != 4 || region.size() != 4) return;
-  double total_w = std::stod(region[2]), total_h = std::stod(region[3]);
-  double view_w = Pixels(tcl, {"winfo", "width", canvas_});
-  double view_h = Pixels(tcl, {"winfo", "height", canvas_});
-  double left = std::stod(tcl.Call({canvas_, "canvasx", 0}));
-  double top = std::stod(tcl.Call({canvas_, "canvasy", 0}));
-  double x1 = std::stod(box[0]), y1 = std::stod(box[1]);
-  double x2 = std::stod(box[2]), y2 = std::stod(box[3]);
-  if (x1 < left || x2 > left + view_w)
-    tcl.Call({canvas_, "xview", "moveto",
-              std::max(0.0, (x1 + x2) / 2 - view_w / 2) / std::max(1.0, total_w)});
-  if (y1 < top || y2 > top + view_h) {
-    double fraction = std::max(0.0, (y1 + y2) / 2 - view_h / 2) / std::max(1.0, total_h);
-    for (const std::string& c : {canvas_, labels_}) tcl.Call({c, "yview", "moveto", fraction});
-  }
+  body_->CentreOn(cell_items_[it->second]);
 }
 
 SettingLists GridEditor::ReadCells() {

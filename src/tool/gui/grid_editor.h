@@ -34,6 +34,7 @@
 
 #include "common/config_dict.h"
 #include "tk/dialog.h"
+#include "tk/scrolled.h"
 #include "tk/validated_entry.h"
 #include "tool/setting_lists.h"
 
@@ -86,7 +87,6 @@ class GridEditor {
   void BuildGrid(std::string_view fmt);
   void AddCell(size_t row, const std::string& text);
   void PlaceItems();
-  std::string ScrollCommand(const std::string& bar);
   void OnShown();
   bool OnPress(const std::string& button);
   // The first decimal cell, in row order, whose text has no value.
@@ -110,10 +110,9 @@ class GridEditor {
   ConfigDict& ls_;
   SettingLists lists_;
   std::unique_ptr<tk::Dialog> dialog_;
-  std::string canvas_;
+  std::unique_ptr<tk::ScrolledCanvas> body_;
+  std::string canvas_;  // body_'s canvas
   std::string labels_;  // the row labels' canvas, left of canvas_
-  std::string hbar_;
-  std::string vbar_;
   std::vector<std::string> heading_labels_;
   std::vector<std::string> row_labels_;
   std::vector<std::unique_ptr<tk::ValidatedEntry>> cells_;  // row by row
