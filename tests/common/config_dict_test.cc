@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/dict_model.h"
 
 namespace velmora {
 namespace {
@@ -77,9 +79,9 @@ TEST(ConfigDict, AppendedKeysAreFoundAndMovedFromDictionariesAreEmpty) {
   EXPECT_EQ(copy.Get("c.y"), "3");
 }
 
-// Random sets, appends and erases against a plain vector of pairs, for
-// dictionaries that stay small (searched entry by entry), that cross into
-// the index, and that shrink back below the threshold with the index built.
+// Against a plain list, for dictionaries that stay small (searched entry by
+// entry), that cross into the index, and that shrink back below the
+// threshold with the index built.
 TEST(ConfigDict, AgreesWithAPlainListThroughSetsAppendsAndErases) {
   struct Case {
     const char* what;
@@ -89,46 +91,11 @@ TEST(ConfigDict, AgreesWithAPlainListThroughSetsAppendsAndErases) {
   const Case cases[] = {{"small", 6, 200}, {"crossing", 14, 400}, {"large", 300, 3000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::mt19937 random(7);
-    ConfigDict d;
-    std::vector<ConfigDict::Item> model;
-    auto find = [&](const std::string& key) {
-      for (size_t i = 0; i < model.size(); ++i)
-        if (model[i].first == key) return static_cast<std::ptrdiff_t>(i);
-      return std::ptrdiff_t{-1};
-    };
-    for (int step = 0; step < c.steps; ++step) {
-      const std::string key = "s.k" + std::to_string(random() % c.keys);
-      const std::string value = std::to_string(step);
-      const std::ptrdiff_t at = find(key);
-      switch (random() % 3) {
-        case 0:
-          d.Set(key, value);
-          if (at < 0) model.emplace_back(key, value);
-          else model[static_cast<size_t>(at)].second = value;
-          break;
-        case 1:
-          if (at >= 0) break;  // only for keys known to be new
-          d.AppendNew(key, value);
-          model.emplace_back(key, value);
-          break;
-        default:
-          EXPECT_EQ(d.Erase(key), at >= 0);
-          if (at >= 0) model.erase(model.begin() + at);
-      }
-      if (step % 50 != 49) continue;
-      SCOPED_TRACE(step);
-      ASSERT_EQ(d.items(), model);
-      for (int k = 0; k < c.keys; ++k) {
-        const std::string probe = "s.k" + std::to_string(k);
-        const std::ptrdiff_t want = find(probe);
-        const std::string* got = d.Find(probe);
-        ASSERT_EQ(got != nullptr, want >= 0) << probe;
-        if (got != nullptr) {
-          EXPECT_EQ(got, &d.items()[static_cast<size_t>(want)].second) << probe;
-        }
-      }
-    }
+    const auto key_of = [&](uint32_t r) { return "s.k" + std::to_string(r % static_cast<uint32_t>(c.keys)); };
+    std::vector<std::string> probes;
+    for (int k = 0; k <= c.keys; ++k) probes.push_back("s.k" + std::to_string(k));  // the last never set
+    testing::ExpectAgreesWithAPlainList<ConfigDict>(
+        c.steps, 7, key_of, [](int step) { return std::to_string(step); }, std::equal_to<>(), probes);
   }
 }
 

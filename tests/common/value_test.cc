@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "support/dict_model.h"
+
 namespace velmora {
 namespace {
 
@@ -41,60 +43,33 @@ TEST(Value, DictKeepsInsertionOrderAndReplacesInPlace) {
   EXPECT_EQ(*d.DictGet(Value::Int(0)), Value::Int(39));
 }
 
-// Random sets, appends and erases against a plain vector of pairs, with keys
-// that are equal across kinds (1, 1.0 and True are one key, as in Python),
-// in dictionaries that stay small, cross into the index, or grow large.
+// Against a plain list, with keys that are equal across kinds (1, 1.0 and
+// True are one key, as in Python), in dictionaries that stay small, cross
+// into the index, or grow large. The key first set stays (1 stays 1 when 1.0
+// replaces its value).
 TEST(Value, DictAgreesWithAPlainListThroughSetsAppendsAndErases) {
-  const auto key_of = [](uint32_t r, int keys) {
-    const int64_t k = static_cast<int64_t>(r % static_cast<uint32_t>(keys));
-    switch (r / 7 % 4) {
-      case 0: return Value::Int(k);
-      case 1: return Value::Float(static_cast<double>(k));
-      case 2: return Value::Text("k" + std::to_string(k));
-      default: return k < 2 ? Value::Bool(k == 1) : Value::Bytes("k" + std::to_string(k));
-    }
-  };
   for (int keys : {5, 12, 400}) {
     SCOPED_TRACE(keys);
-    std::mt19937 random(11);
-    DictData d;
-    std::vector<DictData::Item> model;
-    auto find = [&](const Value& key) {
-      for (size_t i = 0; i < model.size(); ++i)
-        if (model[i].first == key) return static_cast<std::ptrdiff_t>(i);
-      return std::ptrdiff_t{-1};
+    const auto key_of = [keys](uint32_t r) {
+      const int64_t k = static_cast<int64_t>(r % static_cast<uint32_t>(keys));
+      switch (r / 7 % 4) {
+        case 0: return Value::Int(k);
+        case 1: return Value::Float(static_cast<double>(k));
+        case 2: return Value::Text("k" + std::to_string(k));
+        default: return k < 2 ? Value::Bool(k == 1) : Value::Bytes("k" + std::to_string(k));
+      }
     };
-    for (int step = 0; step < 20 * keys; ++step) {
-      const Value key = key_of(static_cast<uint32_t>(random()), keys);
-      const std::ptrdiff_t at = find(key);
-      switch (random() % 3) {
-        case 0:
-          d.Set(key, Value::Int(step));
-          if (at < 0) model.emplace_back(key, Value::Int(step));
-          else model[static_cast<size_t>(at)].second = Value::Int(step);
-          break;
-        case 1:
-          if (at >= 0) break;  // only for keys known to be new
-          d.AppendNew(key, Value::Int(step));
-          model.emplace_back(key, Value::Int(step));
-          break;
-        default:
-          EXPECT_EQ(d.Erase(key), at >= 0);
-          if (at >= 0) model.erase(model.begin() + at);
-      }
-      if (step % 50 != 49) continue;
-      SCOPED_TRACE(step);
-      ASSERT_EQ(d.size(), model.size());
-      for (size_t i = 0; i < model.size(); ++i) {
-        // The key first set stays (1 stays 1 when 1.0 replaces its value).
-        const Value& kept = d.items()[i].first;
-        EXPECT_TRUE(kept.kind() == model[i].first.kind() && kept == model[i].first);
-        EXPECT_EQ(d.items()[i].second, model[i].second);
-        const Value* found = d.Find(model[i].first);
-        EXPECT_EQ(found, &d.items()[i].second) << model[i].first.DebugString();
-      }
-      EXPECT_EQ(d.Find(Value::Text("absent")), nullptr);
+    // Every key of every kind once (a float and a bool are equal to an
+    // integer), and one never set.
+    std::vector<Value> probes = {Value::Text("absent")};
+    for (int64_t k = 0; k < keys; ++k) {
+      probes.push_back(Value::Int(k));
+      probes.push_back(Value::Text("k" + std::to_string(k)));
+      if (k >= 2) probes.push_back(Value::Bytes("k" + std::to_string(k)));
     }
+    testing::ExpectAgreesWithAPlainList<DictData>(
+        20 * keys, 11, key_of, [](int step) { return Value::Int(step); },
+        [](const Value& kept, const Value& set) { return kept.kind() == set.kind() && kept == set; }, probes);
   }
 }
 
