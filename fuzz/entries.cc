@@ -497,7 +497,13 @@ std::string SaveFields(prefs::UserPrefs& page, const std::map<std::string, std::
     if (rule.kind == prefeditor::VariableKind::kBoolean) {
       value = Value::Bool(!text.empty() && (text[0] & 1) != 0);
     } else {
-      value = prefeditor::FieldValue(rule, text);
+      try {
+        value = prefeditor::FieldValue(rule, text);
+      } catch (const prefs::ValueError&) {
+        if (rule.kind != prefeditor::VariableKind::kInteger && rule.kind != prefeditor::VariableKind::kReal)
+          Broken("a text field refuses its text: " + Show(text));
+        return name;
+      }
       if (rule.kind == prefeditor::VariableKind::kInteger && !value.IsInt())
         Broken("an integer field gives no integer: " + Show(text));
       if (rule.kind == prefeditor::VariableKind::kReal && !value.IsFloat())

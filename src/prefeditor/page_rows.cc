@@ -35,6 +35,14 @@ const RowRule& RowRuleFor(bool locked, std::string_view type) {
   return kRowTable[std::size(kRowTable) - 1];
 }
 
+std::string NotANumberMessage(bool whole, std::string_view text) {
+  std::string message = whole ? "Not a whole number: " : "Not a number: ";
+  if (Trim(text).empty()) return message + "the field is empty";
+  message += "\"" + std::string(text) + "\"";
+  if (text.find(',') != std::string_view::npos) message += "; the decimal point is \".\"";
+  return message;
+}
+
 Value FieldValue(const RowRule& rule, std::string_view text) {
   switch (rule.widget) {
     case RowWidget::kText: return Value::Text(std::string(TrimRight(text)));
@@ -48,7 +56,8 @@ Value FieldValue(const RowRule& rule, std::string_view text) {
       try {
         return integer ? prefs::IntegerOf(Value::Text(std::string(text))) : prefs::FloatOf(Value::Text(std::string(text)));
       } catch (const prefs::ValueError&) {
-        return integer ? Value::Int(0) : Value::Float(0.0);
+        // Refused, not stored as 0: what was typed stays in the field.
+        throw prefs::ValueError(NotANumberMessage(integer, text));
       }
     }
     case VariableKind::kBoolean: throw std::logic_error("a check box's value is no text");

@@ -49,10 +49,16 @@ const RowRule& RowRuleFor(bool locked, std::string_view type);
 
 // The value a row assigns to its store on "Save", from its field's text: a
 // text area's text without trailing blanks and blank lines; a hex counter's
-// text without blanks around it; a number field's number, 0 when the text
-// is no number (blank, "12a"); any other text as it stands. A check box's
-// value is its variable's truth, not a text: `rule.kind` must not be kBoolean.
+// text without blanks around it; a number field's number, refused with a
+// prefs::ValueError (NotANumberMessage) when the text is no number of its
+// kind (blank, "12a", "1,5" in a whole-number field); any other text as it
+// stands. A check box's value is its variable's truth, not a text:
+// `rule.kind` must not be kBoolean.
 Value FieldValue(const RowRule& rule, std::string_view text);
+
+// Why a number field's text is refused: `Not a whole number: "3x"`,
+// `Not a number: "1,5"; the decimal point is "."`, `...: the field is empty`.
+std::string NotANumberMessage(bool whole, std::string_view text);
 
 // The entry of an enum row's menu that shows `value`: the entry whose text
 // is the value's text form, else, for a whole number within the menu, the

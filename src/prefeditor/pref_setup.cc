@@ -34,6 +34,9 @@ struct PrefDict : EditorState {
   // The store and the page of the tab raised last and not yet left.
   std::shared_ptr<prefs::UserPrefs> px_value;
   std::unique_ptr<PrefsNote> pd;
+  // The page whose file could not be written when it was left, once told:
+  // the next page change leaves it unsaved instead of stopping again.
+  std::optional<std::string> unsaved_told;
 };
 
 void raisecmd(tk::Notebook& nb, PrefDict& ddict, const std::string& newpagename);
@@ -49,10 +52,8 @@ void StoreNamingTheFile(prefs::UserPrefs& store) {
 
 void createcmd(tk::Notebook&, PrefDict&, const std::string&) {}
 
-void lowercmd(tk::Notebook&, PrefDict& ddict, const std::string& prevpagename) {
-  if (ddict.Cancel) return;
-  if (!ddict.px_value || !ddict.pd) return;
-  if (ddict.errorpend) return;
+// Saves the page being left; a value error leaves the error pending.
+void SaveLeftPage(PrefDict& ddict, const std::string& prevpagename) {
   try {
     ddict.pd->command("Save");
   } catch (const prefs::ValueError&) {
@@ -60,6 +61,26 @@ void lowercmd(tk::Notebook&, PrefDict& ddict, const std::string& prevpagename) {
     throw;
   }
   StoreNamingTheFile(*ddict.px_value);
+}
+
+void lowercmd(tk::Notebook&, PrefDict& ddict, const std::string& prevpagename) {
+  if (ddict.Cancel) return;
+  if (!ddict.px_value || !ddict.pd) return;
+  if (ddict.errorpend) return;
+  try {
+    SaveLeftPage(ddict, prevpagename);
+  } catch (const platform::FileError& e) {
+    // A file that cannot be written stops the change once, with the
+    // entries kept on the page; the next change leaves the page unsaved.
+    if (ddict.unsaved_told != prevpagename) {
+      ddict.unsaved_told = prevpagename;
+      throw platform::FileError(e.path(), e.error_number(),
+                                std::string(e.what()) + "\n\nThe page \"" + prevpagename +
+                                    "\" is not saved; your entries are still on it. Choose another tab "
+                                    "again to leave it without saving.");
+    }
+  }
+  ddict.unsaved_told.reset();
   ddict.pd.reset();
   ddict.px_value.reset();
 }
@@ -84,8 +105,9 @@ void raisecmd(tk::Notebook& nb, PrefDict& ddict, const std::string& newpagename)
       return;
     }
   } else {
-    store = std::make_shared<prefs::UserPrefs>(
-        prefs::PageStoreArgs(ddict.file_paths.at(key), page, prefs::StoreReporter()));
+    prefs::UserPrefsArgs store_args = prefs::PageStoreArgs(ddict.file_paths.at(key), page, prefs::StoreReporter());
+    store_args.uncreated_is_fine = true;  // the page is shown; leaving it says it is unsaved
+    store = std::make_shared<prefs::UserPrefs>(store_args);
   }
   auto pd = std::make_unique<PrefsNote>(nb.Page(newpagename), *store,
                                         PrefsNoteOptions{.vertical_scroll = tk::ScrollMode::kStatic});
@@ -103,7 +125,17 @@ void raisecmd(tk::Notebook& nb, PrefDict& ddict, const std::string& newpagename)
 
 void waydown(tk::Notebook& nb, PrefDict& ddict) {
   const std::optional<std::string> current = nb.Current();
-  if (current) lowercmd(nb, ddict, *current);
+  if (current && !ddict.Cancel && ddict.px_value && ddict.pd && !ddict.errorpend) {
+    try {
+      SaveLeftPage(ddict, *current);
+    } catch (const platform::FileError& e) {
+      // The close control always lets the person go, after asking.
+      if (CloseWithoutSaving(e, nb.path())) ddict.waitvar.Set(kClosedWithWindow);
+      return;
+    }
+    ddict.pd.reset();
+    ddict.px_value.reset();
+  }
   if (ddict.errorpend) {
     if (current) raisecmd(nb, ddict, *current);
     return;

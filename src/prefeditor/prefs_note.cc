@@ -13,6 +13,7 @@
 #include "prefs/errors.h"
 #include "tk/counter.h"
 #include "tk/message_box.h"
+#include "tk/standard_dialogs.h"
 #include "tk/option_menu.h"
 
 namespace velmora::prefeditor {
@@ -284,11 +285,12 @@ Value PrefsNote::ValueToAssign(const Row& row) const {
 
 void PrefsNote::Save() {
   for (const auto& row : rows_) {
-    Value value = ValueToAssign(*row);
     const Value* held = store_.Find(row->name);
     Value previous = held != nullptr ? *held : Value();
     try {
-      store_.Set(row->name, std::move(value));
+      // A number field's text that is no number is refused here, as the
+      // store refuses a bad hex text.
+      store_.Set(row->name, ValueToAssign(*row));
     } catch (const prefs::ValueError& e) {
       // The refused value leaves the store again: held, it would go into
       // every later write of the file, and make each of them fail, even
@@ -326,7 +328,15 @@ void PrefsNote::Cancel() {
 
 void PrefsNote::Exit() {
   const Recall r = recall;
-  Save();
+  try {
+    Save();
+  } catch (const platform::FileError& e) {
+    // A page that cannot be written never keeps the person in the editor.
+    if (r.ddict == nullptr || !CloseWithoutSaving(e, parent_)) return;
+    r.ddict->errorpend.reset();
+    r.ddict->waitvar.Set(0);
+    return;
+  }
   if (r.ddict == nullptr) return;
   if (r.ddict->errorpend) {
     if (r.raisecmd && r.nb != nullptr) r.raisecmd(*r.nb, *r.ddict, r.pagename);
@@ -355,6 +365,21 @@ platform::FileError PageFileError(const prefs::UserPrefs& store, const platform:
   const std::string why = error.error_number() != 0 ? std::strerror(error.error_number()) : error.what();
   return platform::FileError(file, error.error_number(),
                              "Cannot write the preference file " + platform::PathForMessage(file) + ": " + why);
+}
+
+bool CloseWithoutSaving(const platform::FileError& error, const std::string& parent) {
+  tk::Interp& tcl = tk::Interp::Get();
+  const std::string top = tcl.WindowExists(parent) ? tcl.Call({"winfo", "toplevel", parent}) : ".";
+  tk::MessageDialog ask({.dialog = {.title = "Preferences",
+                                    .buttons = {"Close without saving", "Stay"},
+                                    .default_button = "Stay",
+                                    .parent = top},
+                         .text = std::string(error.what()) +
+                                 "\n\nThe values on this page are not saved. Close the preferences window "
+                                 "without saving them, or stay on the page?",
+                         .icon = "warning",
+                         .wrap_length = 420});
+  return ask.Activate() == std::optional<std::string>("Close without saving");
 }
 
 void ReportEditorError(std::exception_ptr error) {

@@ -175,6 +175,11 @@ std::string ShowStoredNotice();
 // editor reports it: naming the page's file and why it could not be written.
 platform::FileError PageFileError(const prefs::UserPrefs& store, const platform::FileError& error);
 
+// Asked when a page's file cannot be written as the editor closes: the
+// message names the file and why; "Close without saving" (true) or "Stay"
+// (false, also Escape and the close control). Over `parent`'s window.
+bool CloseWithoutSaving(const platform::FileError& error, const std::string& parent);
+
 // The editor's report of an error raised in an event handler (installed
 // with tk::Interp::SetErrorReporter): one error message box holding the
 // error's message (a refused value's text, or the file that could not be

@@ -134,7 +134,11 @@ void UserPrefs::Construct(const UserPrefsClass& klass, const UserPrefsArgs& args
   // Nothing read: the storage is created with every value.
   if (!read_flag_) {
     if (values_only_) order_ = NamesOf(order_given_, "order");
-    writeValuesToStorage();
+    try {
+      writeValuesToStorage();
+    } catch (const platform::FileError&) {
+      if (!args.uncreated_is_fine) throw;
+    }
   }
 }
 

@@ -97,6 +97,10 @@ struct UserPrefsArgs {
   Value withenumValues{};
   Value withdeprecated{};
   Reporter saywhy{};  // empty: an invalid stored value ends the read
+  // A file that cannot be created (a folder that may only be read) is left
+  // uncreated instead of failing the construction; the store holds the
+  // defaults and its later writes fail as they would.
+  bool uncreated_is_fine = false;
 };
 
 class UserPrefs {

@@ -302,6 +302,65 @@ TEST_F(PrefSetupTest, RefusedValueAtATabClickBringsThePageBackUntilCorrected) {
 
 // A refused value does not stay behind in the store: once corrected, the
 // preferences before it are written with it.
+// A number field whose text is no number of its kind is refused like a
+// bad hex text, never stored as 0: one report naming the row, the page
+// again with the text as typed, the file as it was, no "Data STORED".
+TEST_F(PrefSetupTest, NumberFieldThatIsNoNumberIsRefusedNotStoredAsZero) {
+  VELMORA_SKIP_WHERE_DIALOGS_ARE_NATIVE();
+  struct Case {
+    std::string type;
+    std::string typed;
+    std::string report;  // its first line
+    std::string corrected;
+    std::string stored;
+  };
+  const std::vector<Case> cases = {
+      {"integer", "3x", "Not a whole number: \"3x\"", "3", "Count = 3"},
+      {"integer", "", "Not a whole number: the field is empty", "-4", "Count = -4"},
+      {"integer", "1.5", "Not a whole number: \"1.5\"", "15", "Count = 15"},
+      {"float", "1,5", "Not a number: \"1,5\"; the decimal point is \".\"", "2.0", "Count = 2.0"},
+      {"float", "  ", "Not a number: the field is empty", "0", "Count = 0.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type + " " + c.typed);
+    std::filesystem::remove(drives_.c() / "Prefs" / "count.nin");
+    for (const std::string& notice : Notices()) tcl().Call({"destroy", notice});  // the last case's
+    WriteSchema(Dict({{"01Count", Page("count.nin", "Count", {{"Count", Entry(c.type, c.type == "integer" ? Value::Int(7) : Value::Float(7.0), "Sessions per week")}})},
+                      {"02Other", Page("other.nin", "Other", {{"Name", Entry("string", T("x"), "Name")}})}}));
+    int result = Run([&] {
+      const std::string before = File("count.nin");
+      Retype(Shown("TSpinbox").at(0), c.typed);
+      for (const bool at_store : {true, false}) {
+        SCOPED_TRACE(at_store ? "STORE settings" : "tab click");
+        const std::string store = tcl().Call({tk::testing::FindButton(top_, "STORE settings"), "cget", "-command"});
+        const std::string report = ReportOf([&] {
+          if (at_store) tcl().Call({"after", 0, store});
+          else QueueTabClick("Other");
+        }, c.typed == "3x" && at_store ? "pref_setup_refused_number" : "");
+        EXPECT_EQ(report, c.report + "\nNot stored: Sessions per week");
+        EXPECT_EQ(CurrentTab(), "Count");
+        EXPECT_EQ(tcl().Call({Shown("TSpinbox").at(0), "get"}), c.typed);
+        EXPECT_EQ(File("count.nin"), before);
+        EXPECT_TRUE(Notices().empty());
+      }
+      // The next tab click ends the pending error on this page.
+      ClickTab("Other");
+      EXPECT_EQ(CurrentTab(), "Count");
+      EXPECT_EQ(tcl().Call({Shown("TSpinbox").at(0), "get"}), c.typed);
+      // The arrow keys still step a number; the corrected text is stored.
+      Retype(Shown("TSpinbox").at(0), c.corrected);
+      tk::testing::PressKey(Shown("TSpinbox").at(0), "Up");
+      EXPECT_NE(tcl().Call({Shown("TSpinbox").at(0), "get"}), c.corrected);
+      tk::testing::PressKey(Shown("TSpinbox").at(0), "Down");
+      ClickTab("Other");
+      EXPECT_EQ(CurrentTab(), "Other");
+      ClickButton(top_, "Close preferences window");
+    });
+    EXPECT_EQ(result, kClosedWithButton);
+    EXPECT_NE(File("count.nin").find(c.stored), std::string::npos) << File("count.nin");
+  }
+}
+
 TEST_F(PrefSetupTest, RefusedValueAtStoreIsStoredOnceCorrected) {
   VELMORA_SKIP_WHERE_DIALOGS_ARE_NATIVE();
   WriteSchema(ThreePages());
@@ -391,6 +450,67 @@ TEST_F(PrefSetupTest, PageFileThatCannotBeWrittenIsNamedOnceAndNothingIsLost) {
   });
   EXPECT_EQ(result, kClosedWithButton);
   EXPECT_NE(File("paths.nin").find("Data_dir = E:\\Kept"), std::string::npos) << File("paths.nin");
+}
+
+// A preference folder that cannot be written is never a dead end: the
+// first tab change says the page is unsaved and keeps it, the next one goes
+// on; both close controls offer to close without saving or to stay.
+TEST_F(PrefSetupTest, FolderThatCannotBeWrittenStillLetsThePersonMoveOnAndLeave) {
+  struct Case {
+    std::string close;   // how the person closes the window
+    std::string answer;  // the first answer to the question: "Stay" or Escape
+    int result;
+  };
+  const std::vector<Case> cases = {
+      {"Close preferences window", "Stay", kClosedWithButton},
+      {"close control", "Escape", kClosedWithWindow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.close);
+    WriteSchema(ThreePages());
+    for (const std::string& notice : Notices()) tcl().Call({"destroy", notice});
+    WatchedFileSystem fs;
+    platform::ScopedFileSystem use(fs);
+    std::vector<std::string> questions;
+    int result = Run([&] {
+      fs.refuse = true;
+      fs.renames.clear();
+      Retype(Shown("Entry").at(0), "E:\\Lost");
+      const std::string report = ReportOf([&] { QueueTabClick("Display"); });
+      EXPECT_EQ(report.rfind("Cannot write the preference file C:\\Prefs\\paths.nin", 0), 0u) << report;
+      EXPECT_NE(report.find("The page \"Paths\" is not saved"), std::string::npos) << report;
+      EXPECT_EQ(CurrentTab(), "Paths");
+      EXPECT_EQ(tcl().Call({Shown("Entry").at(0), "get"}), "E:\\Lost");
+      // Told once: the next click goes on, with no second message.
+      ClickTab("Display");
+      EXPECT_EQ(CurrentTab(), "Display");
+      EXPECT_EQ(tcl().Call({Shown("Entry").at(0), "get"}), "Hello");
+      auto close = [&] {
+        if (c.close == "close control") QueueCloseRequest();
+        else tcl().Call({"after", 0, tcl().Call({tk::testing::FindButton(top_, c.close), "cget", "-command"})});
+      };
+      auto answer = [&](const std::string& with, const std::string& screenshot) {
+        OnNextModal([&, with, screenshot](const std::string& box) {
+          questions.push_back(tcl().Call({"wm", "title", box}));
+          if (!screenshot.empty()) SaveScreenshot(box, screenshot);
+          if (with == "Escape") tk::testing::PressKey(box, "Escape");
+          else PressButton(box, with);
+        });
+      };
+      answer(c.answer, c.answer == "Stay" ? "pref_setup_close_without_saving" : "");
+      close();
+      ASSERT_TRUE(WaitUntil([&] { return questions.size() == 1; }));
+      tcl().Update();
+      EXPECT_TRUE(tcl().WindowExists(top_));
+      EXPECT_EQ(CurrentTab(), "Display");
+      answer("Close without saving", "");
+      close();  // through the editor's loop, which then ends
+    });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(questions, (std::vector<std::string>{"Preferences", "Preferences"}));
+    EXPECT_EQ(fs.TotalRenames(), 0);  // nothing written anywhere
+    EXPECT_EQ(File("paths.nin").find("Lost"), std::string::npos);
+  }
 }
 
 }  // namespace

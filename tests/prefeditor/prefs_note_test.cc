@@ -205,8 +205,8 @@ TEST_F(PrefsNoteTest, StoreAssignsWhatThePersonEntered) {
     Value expected;
   };
   const std::vector<Case> cases = {
-      {"Count", "12a", Value::Int(0)},
-      {"Gain", "", Value::Float(0.0)},
+      {"Count", " 12 ", Value::Int(12)},
+      {"Gain", "-2.5", Value::Float(-2.5)},
       {"Mask", " 0xff ", T("0xff")},
       {"Name", "[exit] $x {y", T("[exit] $x {y")},
       {"Secret", "xyz", T("xyz")},
