@@ -58,6 +58,12 @@ std::vector<std::string> ButtonBox::names() const {
   return out;
 }
 
+std::optional<std::string> ButtonBox::NameOf(const std::string& path) const {
+  for (const Entry& e : buttons_)
+    if (e.path == path) return e.name;
+  return std::nullopt;
+}
+
 std::string ButtonBox::ButtonPath(const std::string& name) const {
   const Entry* e = Find(name);
   if (e == nullptr) throw Error("button box: no button \"" + name + "\"");

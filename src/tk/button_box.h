@@ -50,6 +50,8 @@ class ButtonBox {
   std::vector<std::string> names() const;
   // The window path of the button `name`. Throws Error when there is none.
   std::string ButtonPath(const std::string& name) const;
+  // The name of the button whose window path is `path`; nothing when none.
+  std::optional<std::string> NameOf(const std::string& path) const;
   // Makes `name` the default button, or none. Throws Error for an unknown name.
   void SetDefault(std::optional<std::string> name);
   const std::optional<std::string>& default_button() const { return default_; }

@@ -1,5 +1,7 @@
 #include "tk/dialog.h"
 
+#include <algorithm>
+
 namespace velmora::tk {
 namespace {
 
@@ -42,13 +44,28 @@ Dialog::Dialog(DialogOptions options)
   tcl.Call({"frame", interior_});
   tcl.Call({"pack", interior_, "-side", "top", "-fill", "both", "-expand", 1});
 
-  // Return presses the default button; without one it does nothing.
+  // Return presses the focused button, else the default button; without
+  // one it does nothing.
   Bind(window(), "<Return>", [self](const Interp::Args&) {
     auto d = self.lock();
     if (!d || !*d) return;
     Dialog& dialog = **d;
-    if (dialog.active_ && dialog.buttons_->default_button())
-      dialog.buttons_->Invoke(*dialog.buttons_->default_button());
+    if (!dialog.active_) return;
+    if (std::optional<std::string> focused = dialog.buttons_->NameOf(Interp::Get().Call({"focus"}))) {
+      dialog.buttons_->Invoke(*focused);
+      return;
+    }
+    if (dialog.buttons_->default_button()) dialog.buttons_->Invoke(*dialog.buttons_->default_button());
+  });
+  // Escape is Cancel, or the close control where there is no Cancel.
+  Bind(window(), "<Escape>", [self](const Interp::Args&) {
+    auto d = self.lock();
+    if (!d || !*d) return;
+    Dialog& dialog = **d;
+    if (!dialog.active_) return;
+    const std::vector<std::string> names = dialog.buttons_->names();
+    if (std::find(names.begin(), names.end(), "Cancel") != names.end()) dialog.buttons_->Invoke("Cancel");
+    else dialog.Deactivate(std::nullopt);
   });
 }
 

@@ -40,7 +40,13 @@ void AnnounceWhenMapped() {
     if (w.size() < kName.size() || w.compare(w.size() - kName.size(), kName.size(), kName) != 0) return;
     Interp& tcl = Interp::Get();
     tcl.Call({"update", "idletasks"});  // its buttons are mapped at idle time
-    if (tcl.Call({"winfo", "viewable", w}) == "1") tcl.Call({"grab", "set", w});
+    if (tcl.Call({"winfo", "viewable", w}) == "1") {
+      tcl.Call({"grab", "set", w});
+      // The focus Tk gave its default button, forced: with no window
+      // manager to hand it over, Return and Escape would go elsewhere.
+      const std::string focus = tcl.Call({"focus", "-lastfor", w});
+      tcl.Call({"focus", "-force", focus.empty() ? w : focus});
+    }
     AnnounceModal(w);
   }, {"%W"}, true);
   bound = true;

@@ -78,7 +78,9 @@ GrabGuard::GrabGuard(std::string window, std::string focus) : window_(std::move(
   }
   previous_focus_ = tcl.Call({"focus"});
   tcl.Call({"grab", "set", window_});
-  tcl.Call({"focus", focus.empty() ? window_ : focus});
+  // Forced: where no window manager hands the focus over, the keys would
+  // still go to the window underneath.
+  tcl.Call({"focus", "-force", focus.empty() ? window_ : focus});
 }
 
 GrabGuard::~GrabGuard() {
