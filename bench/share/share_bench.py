@@ -135,6 +135,9 @@ def main():
         key = os.path.join(work, "key")
         hostkey = os.path.join(work, "hostkey")
         for k in (key, hostkey):
+            for old in (k, k + ".pub"):  # a key made for this run only
+                if os.path.exists(old):
+                    os.remove(old)
             subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", k], check=True)
         shutil.copy(key + ".pub", os.path.join(work, "authorized_keys"))
         ssh_port = free_port()

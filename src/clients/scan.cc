@@ -10,12 +10,14 @@
 // first Stages.* entry.
 //
 // The file work of the client directories runs on a bounded pool of worker
-// threads when the file system allows it, so that their waits overlap; the
+// threads when the file system allows it and the directories are slow to
+// answer (a network share), so that their waits overlap; the
 // calling thread takes the results in name order and does everything else
 // (the GUID back-fill, the index), so the index, the files written and the
 // first failure are those of a scan on one thread.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "clients/error.h"
 #include "clients/internal/store_internal.h"
@@ -33,9 +35,12 @@ constexpr std::string_view kClientFileName = "Client";  // "Client." less its pe
 constexpr std::string_view kStagesPattern = "Stages.*";
 constexpr const char* kClasses[] = {"SMR", "AT", "EXP"};
 constexpr uint32_t kShamAttributes = platform::kAttributeHidden | platform::kAttributeSystem;
-// Workers of one scan: enough for the round trips of a share to overlap
-// (a client costs about seven), few enough to stay cheap on a local disk.
+// Workers of one scan: enough for the round trips of a share to overlap (a
+// client costs about seven). They start once client directories take longer
+// than kSlowClient each: a local disk with its files cached answers in tens
+// of microseconds, a share in round trips of a millisecond or more.
 constexpr size_t kScanThreads = 64;
+constexpr std::chrono::microseconds kSlowClient(250);
 
 struct ClientDir {
   std::string lower;  // the name lower-cased: the sort key and the code name check
@@ -231,7 +236,7 @@ ScanResult Scan(const BusyFactory& root, const std::string& pattern, bool live) 
   std::vector<Found> found(dirs.size());
   Scanner scanner;
   RunInOrder(
-      dirs.size(), platform::Fs().ThreadSafe() ? kScanThreads : 1,
+      dirs.size(), platform::Fs().ThreadSafe() ? kScanThreads : 1, kSlowClient,
       [&](size_t i) { found[i] = Examine(*top, base, dirs[i], live); },
       [&](size_t i) {
         scanner.Take(found[i]);

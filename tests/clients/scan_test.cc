@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <chrono>
 #include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <tuple>
 
 #include "clients/store.h"
@@ -44,8 +48,15 @@ platform::FileError Failure(const std::string& path, const char* what, int err) 
 // threads as the host's, and the scan runs on its workers.
 class FailingShare : public testing::ForwardingFileSystem {
  public:
+  // Each client directory takes about a millisecond to open, as on a share,
+  // so that the scan hands the directories to its workers.
   explicit FailingShare(Faults faults) : faults_(std::move(faults)) {}
   bool ThreadSafe() override { return true; }
+  // How many threads opened client directories.
+  size_t Threads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return threads_.size();
+  }
   std::unique_ptr<platform::DirectoryHandle> OpenDirectory(const std::string& path) override {
     return std::make_unique<Handle>(*this, inner().OpenDirectory(path), path, "");
   }
@@ -63,6 +74,7 @@ class FailingShare : public testing::ForwardingFileSystem {
     std::unique_ptr<platform::DirectoryHandle> OpenSubdirectory(const std::string& name) override {
       const std::string path = path_ + "/" + name;
       if (client_.empty()) {
+        share_.RoundTrip();
         share_.Check(name, Step::kOpen, path, "Cannot open directory");
         return std::make_unique<Handle>(share_, inner_->OpenSubdirectory(name), path, name);
       }
@@ -86,7 +98,15 @@ class FailingShare : public testing::ForwardingFileSystem {
     if (it != faults_.end()) throw Failure(path, what, it->second);
   }
 
+  void RoundTrip() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard<std::mutex> lock(mutex_);
+    threads_.insert(std::this_thread::get_id());
+  }
+
   Faults faults_;
+  std::mutex mutex_;
+  std::set<std::thread::id> threads_;
 };
 
 // The host's file system, declared unsafe from threads: the scan then runs
@@ -148,6 +168,7 @@ TEST_F(Scan, OnWorkersGivesTheIndexOfOneThread) {
   EXPECT_EQ(EncodeClientIndex(index), serial);
   ASSERT_EQ(index.size(), 301u);
   EXPECT_EQ(index.Find("same")->full, "in same");  // SAME, Same, sAme, same in name order
+  EXPECT_GT(pooled.Threads(), 2u);
 }
 
 // A client directory that cannot be read (for any reason but a missing

@@ -27,7 +27,7 @@ TEST(RunInOrder, TakesEveryItemInOrderAfterItsWork) {
     std::atomic<int> in_work{0}, most_in_work{0};
     const bool pooled = c.threads > 1 && c.count > 1;
     RunInOrder(
-        c.count, c.threads,
+        c.count, c.threads, std::chrono::microseconds(0),
         [&](size_t i) {
           const int now = ++in_work;
           for (int m = most_in_work; now > m && !most_in_work.compare_exchange_weak(m, now);) {
@@ -70,7 +70,7 @@ TEST(RunInOrder, ThrowsTheFirstFailureInItemOrder) {
     std::atomic<int> running{0};
     try {
       RunInOrder(
-          50, threads,
+          50, threads, std::chrono::microseconds(0),
           [&](size_t i) {
             ++running;
             if (i == 20) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -89,7 +89,7 @@ TEST(RunInOrder, ThrowsTheFirstFailureInItemOrder) {
   // A failure of take ends the call the same way.
   std::atomic<int> running{0};
   EXPECT_THROW(RunInOrder(
-                   100, 8,
+                   100, 8, std::chrono::microseconds(0),
                    [&](size_t) {
                      ++running;
                      std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -100,6 +100,42 @@ TEST(RunInOrder, ThrowsTheFirstFailureInItemOrder) {
                    }),
                std::logic_error);
   EXPECT_EQ(running.load(), 0);
+}
+
+// Quick items stay on the calling thread; once they are slow, the rest go
+// to the pool, still taken in order.
+TEST(RunInOrder, StartsThePoolOnlyOnceItemsAreSlow) {
+  struct Case {
+    const char* what;
+    std::chrono::microseconds each, slow;
+    bool pooled;
+  } cases[] = {
+      {"quick items", std::chrono::microseconds(0), std::chrono::seconds(10), false},
+      {"slow items", std::chrono::microseconds(2000), std::chrono::microseconds(100), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::thread::id> worker(40);
+    std::vector<size_t> taken;
+    RunInOrder(
+        worker.size(), 8, c.slow,
+        [&](size_t i) {
+          std::this_thread::sleep_for(c.each);
+          worker[i] = std::this_thread::get_id();
+        },
+        [&](size_t i) { taken.push_back(i); });
+    ASSERT_EQ(taken.size(), worker.size());
+    for (size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(taken[i], i);
+    EXPECT_EQ(worker[0], caller);  // the first item tells
+    size_t off_caller = 0;
+    for (const std::thread::id& id : worker) off_caller += id != caller;
+    if (c.pooled) {
+      EXPECT_GE(off_caller, worker.size() - 2);
+    } else {
+      EXPECT_EQ(off_caller, 0u);
+    }
+  }
 }
 
 }  // namespace
