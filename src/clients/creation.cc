@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "inistore/ini.h"
 #include "platform/file_system.h"
+#include "platform/paths.h"
 
 namespace velmora::clients {
 
@@ -110,13 +111,13 @@ std::optional<std::string> ExistingClientDirectory(const Edict& edict, std::stri
   CheckCodeName(code);
   const std::string data = DataPath(edict);
   // The platform finds a name letter case aside, as Windows does.
-  const std::string dir = data + "\\" + std::string(code);
+  const std::string dir = platform::JoinPath(data, code);
   if (!platform::Fs().Exists(dir)) return std::nullopt;
   if (LeftByAnInterruptedCreation(dir)) return std::nullopt;
   // Named as the directory spells it, for the message.
   try {
     for (const platform::DirEntry& e : platform::Fs().ListDirectory(data))
-      if (AsciiIEquals(e.name, code)) return data + "\\" + e.name;
+      if (AsciiIEquals(e.name, code)) return platform::JoinPath(data, e.name);
   } catch (const platform::FileError&) {
   }
   return dir;
@@ -150,7 +151,7 @@ ConfigDict CreateNewClientEntry(std::string_view id, std::string_view full, std:
                                 std::string_view bsex, const Edict& edict,
                                 const std::optional<std::string>& remark) {
   const std::string path = ClientFilePath(edict, id);  // checks the code name
-  const std::string dir = DataPath(edict) + "\\" + std::string(id);
+  const std::string dir = platform::JoinPath(DataPath(edict), id);
   platform::FileSystem& fs = platform::Fs();
   // An existing client file is never replaced: it is another client's.
   if (fs.Exists(path))

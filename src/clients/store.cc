@@ -79,7 +79,7 @@ internal::ScanResult NotedScan(const BusyFactory& root, const std::string& patte
 // client directory could not be read: an incomplete index never replaces
 // the file (the old one stays whole).
 internal::ScanResult RebuildIndex(const BusyFactory& root, const Edict& edict) {
-  internal::ScanResult result = NotedScan(root, DataPath(edict) + "\\*", true);
+  internal::ScanResult result = NotedScan(root, platform::JoinPath(DataPath(edict), "*"), true);
   if (!result.first_failure) WriteIndexFile(edict, result.index);
   return result;
 }
@@ -157,7 +157,7 @@ void CheckCodeName(std::string_view code) {
 
 std::string ClientFilePath(const Edict& edict, std::string_view code) {
   CheckCodeName(code);
-  return DataPath(edict) + "\\" + std::string(code) + "\\CLIENT.";
+  return platform::JoinPath(DataPath(edict), code, "CLIENT.");
 }
 
 std::string IndexPath(const Edict& edict) {
@@ -176,7 +176,7 @@ std::optional<ConfigDict> ReadClientFile(const std::string& pathname) {
 }
 
 std::optional<ConfigDict> GetClientFile(const std::string& pathbase) {
-  std::optional<ConfigDict> dict = ReadClientFile(pathbase + "\\Client.");
+  std::optional<ConfigDict> dict = ReadClientFile(platform::JoinPath(pathbase, "Client."));
   if (dict && !dict->Contains(kClientIdKey)) return std::nullopt;
   return dict;
 }
@@ -229,7 +229,7 @@ std::optional<ConfigDict> ParseClientFile(const std::string& bytes, const std::s
 
 ClientIndex makeCDlist(const BusyFactory& root, const Edict& edict,
                        const std::optional<std::string>& pathn, int live) {
-  std::string pattern = pathn ? *pathn : DataPath(edict) + "\\*";
+  std::string pattern = pathn ? *pathn : platform::JoinPath(DataPath(edict), "*");
   internal::ScanResult result = NotedScan(root, pattern, live != 0);
   // Every back-fill rebuilds the data directory's index; one rebuild after
   // the scan leaves the same files as one per back-fill would, and keeps the

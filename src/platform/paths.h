@@ -36,8 +36,16 @@ std::string HostPath(std::string_view path_text);
 std::string ExactHostPath(std::string_view path_text);
 
 // Joins two path texts with one backslash (none added when `dir` is empty or
-// already ends in a separator).
+// already ends in a separator): the one way a directory and a name become a
+// path text. JoinPath("C:\\Velmora", "BIN") is "C:\\Velmora\\BIN".
 std::string JoinPath(std::string_view dir, std::string_view name);
+// Joins further names the same way, one after the other:
+// JoinPath("D:\\DATA", "jdoe", "CLIENT.") is "D:\\DATA\\jdoe\\CLIENT.".
+template <typename... Names>
+std::string JoinPath(std::string_view dir, std::string_view name, std::string_view next,
+                     const Names&... more) {
+  return JoinPath(JoinPath(dir, name), next, more...);
+}
 
 // The last component of a path text (after the last "\" or "/").
 std::string BaseName(std::string_view path_text);

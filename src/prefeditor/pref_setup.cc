@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "pickle/pickle.h"
 #include "platform/file_error.h"
+#include "platform/paths.h"
 #include "prefeditor/prefs_note.h"
 #include "prefs/errors.h"
 #include "prefs/prefs_dict.h"
@@ -204,10 +205,9 @@ std::string NoPagesMessage(const std::string& schema_path) {
 }
 
 int PrefSetup(const std::string& root, const PrefSetupArgs& args) {
-  const std::string prefdir = prefs::DirectoryText(args.basepath);
-  const std::string defdir =
-      args.deffilebase && !args.deffilebase->empty() ? prefs::DirectoryText(*args.deffilebase) : prefdir;
-  const std::string schema_path = defdir + args.deffile;
+  const std::string& prefdir = args.basepath;
+  const std::string& defdir = args.deffilebase && !args.deffilebase->empty() ? *args.deffilebase : prefdir;
+  const std::string schema_path = platform::JoinPath(defdir, args.deffile);
   Value schema;
   try {
     schema = pickle::DecodeFile(schema_path);
@@ -220,7 +220,7 @@ int PrefSetup(const std::string& root, const PrefSetupArgs& args) {
   PrefDict ddict;
   for (prefs::PageDescription& page : Pages(schema, args)) {
     ddict.kord.push_back(page.key_text);
-    ddict.file_paths[page.key_text] = prefdir + page.file_name;
+    ddict.file_paths[page.key_text] = platform::JoinPath(prefdir, page.file_name);
     ddict.pages.emplace(page.key_text, std::move(page));
   }
   tk::Interp& tcl = tk::Interp::Get();

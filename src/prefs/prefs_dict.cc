@@ -9,6 +9,7 @@
 
 #include "common/text.h"
 #include "platform/file_system.h"
+#include "platform/paths.h"
 #include "prefs/converters.h"
 #include "prefs/internal/prefs_file.h"
 #include "prefs/user_prefs.h"
@@ -31,15 +32,6 @@ ErrorMessageShower& Shower() {
   static ErrorMessageShower shower;
   return shower;
 }
-
-}  // namespace
-
-std::string DirectoryText(const std::string& base) {
-  if (base.empty() || base.back() == '\\') return base;
-  return base + "\\";
-}
-
-namespace {
 
 // The result's key for a preference name (a text value). Bridging each name
 // as it goes in gives what bridging the merged dictionary gives, since
@@ -148,10 +140,10 @@ namespace {
 // copying those would overwrite the settings the user has now.
 void Transfer(const PrefsDictArgs& args, const std::string& prefdir, const PageDescription& device,
               Value& result) {
-  UserPrefs target(PageStoreArgs(prefdir + device.file_name, device, StoreReporter()));
+  UserPrefs target(PageStoreArgs(platform::JoinPath(prefdir, device.file_name), device, StoreReporter()));
   target.storeOnChange = 0;  // written once, whole, below
   if (args.mergeold == 2) {
-    const std::string source_path = prefdir + kDisplayModeSource;
+    const std::string source_path = platform::JoinPath(prefdir, kDisplayModeSource);
     if (platform::Fs().CanRead(source_path)) {
       UserPrefs source(PageStoreArgs(source_path, device, nullptr));
       if (const Value* mode = source.Find(kDisplayMode)) target.Set(kDisplayMode, *mode);
@@ -176,12 +168,11 @@ void Transfer(const PrefsDictArgs& args, const std::string& prefdir, const PageD
 
 std::optional<Value> PrefsDict(const PrefsDictArgs& args) {
   CheckLimitations(args.limitations);
-  const std::string prefdir = DirectoryText(args.basepath);
-  const std::string defdir =
-      args.deffilebase && !args.deffilebase->empty() ? DirectoryText(*args.deffilebase) : prefdir;
+  const std::string& prefdir = args.basepath;
+  const std::string& defdir = args.deffilebase && !args.deffilebase->empty() ? *args.deffilebase : prefdir;
 
   // The schema and its pages, "VERSION" left out.
-  std::optional<Value> schema = ReadSchemaFile(defdir + args.deffile, args.why_nothing);
+  std::optional<Value> schema = ReadSchemaFile(platform::JoinPath(defdir, args.deffile), args.why_nothing);
   if (!schema) return std::nullopt;
   std::vector<PageDescription> pages = SchemaPages(*schema, args.deffile);
 
@@ -198,7 +189,7 @@ std::optional<Value> PrefsDict(const PrefsDictArgs& args) {
     ApplyLimitations(page, args.limitations);
     if (args.allowextra != 0) AppendExtras(page);
     DictData& merged = result.MutableDict();
-    for (auto& [name, value] : UserPrefs::ReadAll(PageStoreArgs(prefdir + page.file_name, page, StoreReporter())))
+    for (auto& [name, value] : UserPrefs::ReadAll(PageStoreArgs(platform::JoinPath(prefdir, page.file_name), page, StoreReporter())))
       merged.Set(ResultKey(std::move(name), bridge), std::move(value));
   }
 

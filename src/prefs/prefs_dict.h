@@ -65,9 +65,6 @@ std::optional<Value> TransferOld(const std::string& deffile, const std::string& 
 
 // The pieces PrefsDict and the preference editor share.
 
-// `base` ready for plain concatenation with a file name: a backslash
-// appended unless it is empty or ends in one ("C:\P" -> "C:\P\").
-std::string DirectoryText(const std::string& base);
 // Throws Error unless `limitations` is null or a dictionary from page name
 // to a sequence of preference names.
 void CheckLimitations(const Value& limitations);

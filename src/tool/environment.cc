@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/paths.h"
 #include "prefs/prefs_dict.h"
 
 namespace velmora::tool {
@@ -44,7 +45,7 @@ void FillDefaults(clients::Edict& edict, std::string_view progpath) {
 
 void MergeConfigSchema(Value& settings, std::string_view progpath) {
   std::string schema_directory = SchemaDirectory(progpath);
-  std::string config_schema = schema_directory + std::string(kConfigSchemaFile);
+  std::string config_schema = platform::JoinPath(schema_directory, kConfigSchemaFile);
   if (!platform::Fs().Exists(config_schema)) return;
   std::optional<Value> config = prefs::PrefsDict(prefs::PrefsDictArgs{
       .deffile = std::string(kConfigSchemaFile),
@@ -79,11 +80,11 @@ bool MoveDirectories(clients::Edict& edict, const Value& settings) {
 }  // namespace
 
 std::string SchemaDirectory(std::string_view progpath) {
-  return std::string(progpath) + "\\BIN\\SETTINGS\\";
+  return platform::JoinPath(progpath, "BIN\\SETTINGS\\");
 }
 
 std::string PreferenceDirectory(std::string_view progpath) {
-  return std::string(progpath) + "\\Preferences\\Settings\\";
+  return platform::JoinPath(progpath, "Preferences\\Settings\\");
 }
 
 clients::Edict ReadSomeEnvSettings(std::string_view progpath, const EnvHooks& hooks) {
@@ -112,8 +113,8 @@ clients::Edict ReadSomeEnvSettings(std::string_view progpath, const EnvHooks& ho
 }
 
 std::string MissingSettingsMessage(std::string_view progpath, const std::string& why) {
-  return "The settings editor cannot start: the preference schema " + SchemaDirectory(progpath) +
-         std::string(kPrefSchemaFile) + " is missing or cannot be decoded (" + why +
+  return "The settings editor cannot start: the preference schema " +
+         platform::JoinPath(SchemaDirectory(progpath), kPrefSchemaFile) + " is missing or cannot be decoded (" + why +
          ").\nReinstall the suite's settings or ask support to restore that file.";
 }
 

@@ -67,13 +67,13 @@ Value PathsPage(const std::string& root) {
              "ResultsDir"}),
       Dict({}),
       Dict({
-          {"Client info", Entry("string", T(root + "\\CLIENTS\\"),
+          {"Client info", Entry("string", T(platform::JoinPath(root, "CLIENTS\\")),
                                 "Client data directory\n(one directory per client)")},
-          {"Client raw data", Entry("string", T(root + "\\CLIENTS\\"), "Client raw data directory")},
-          {"Client archives", Entry("string", T(root + "\\ARCHIVES\\"), "Client archive directory")},
-          {"PrintDir", Entry("string", T(root + "\\Print"), "Print directory")},
-          {"ExportDir", Entry("string", T(root + "\\Export"), "Export directory")},
-          {"ResultsDir", Entry("string", T(root + "\\Results"), "Results directory")},
+          {"Client raw data", Entry("string", T(platform::JoinPath(root, "CLIENTS\\")), "Client raw data directory")},
+          {"Client archives", Entry("string", T(platform::JoinPath(root, "ARCHIVES\\")), "Client archive directory")},
+          {"PrintDir", Entry("string", T(platform::JoinPath(root, "Print")), "Print directory")},
+          {"ExportDir", Entry("string", T(platform::JoinPath(root, "Export")), "Export directory")},
+          {"ResultsDir", Entry("string", T(platform::JoinPath(root, "Results")), "Results directory")},
       }),
   });
 }
@@ -273,21 +273,21 @@ std::string StagesText(const DemoLayout& layout) {
 // Writes one protocol class directory; returns its layout.
 void WriteProtocolDirectory(const std::string& dir, const DemoLayout& layout, size_t seed,
                             bool odd_scale, bool short_scale) {
-  WriteText(dir + "\\lastlayout.ini",
+  WriteText(platform::JoinPath(dir, "lastlayout.ini"),
             "; the layout used last in this protocol class\n[layout]\nlayout = " +
                 std::string(layout.code) + "\n");
-  WriteText(dir + "\\lastset." + layout.code, LastSetText(layout, seed, odd_scale, short_scale));
-  WriteText(dir + "\\stages." + layout.code, StagesText(layout));
+  WriteText(platform::JoinPath(dir, "lastset." + std::string(layout.code)), LastSetText(layout, seed, odd_scale, short_scale));
+  WriteText(platform::JoinPath(dir, "stages." + std::string(layout.code)), StagesText(layout));
 }
 
 int WriteClients(const std::string& root, DemoSummary& summary) {
-  std::string data = root + "\\CLIENTS";
+  std::string data = platform::JoinPath(root, "CLIENTS");
   int directories = 0;
   for (size_t i = 0; i < kClients.size(); ++i) {
     const DemoClient& c = kClients[i];
-    std::string dir = data + "\\" + c.code;
+    std::string dir = platform::JoinPath(data, c.code);
     std::string remark = i == 1 ? "two spaces in the full name on purpose" : "";
-    WriteText(dir + "\\CLIENT.", ClientText(c, remark));
+    WriteText(platform::JoinPath(dir, "CLIENT."), ClientText(c, remark));
     if (i == kClients.size() - 1) continue;  // a client that has not trained yet: not listed
     for (size_t k = 0; k < kClasses.size(); ++k) {
       bool used = k == 0 || (k == 1 && i % 2 == 0) || (k == 2 && i % 3 == 0);
@@ -295,18 +295,18 @@ int WriteClients(const std::string& root, DemoSummary& summary) {
       const DemoLayout& layout = kLayouts[(i + k * 2) % kLayouts.size()];
       bool odd_scale = std::string(c.code) == "tkowalski" && k == 0;
       bool short_scale = std::string(c.code) == "rsingh" && k == 2;
-      WriteProtocolDirectory(dir + "\\" + kClasses[k], layout, i * 3 + k, odd_scale, short_scale);
+      WriteProtocolDirectory(platform::JoinPath(dir, kClasses[k]), layout, i * 3 + k, odd_scale, short_scale);
       ++directories;
     }
   }
   summary.clients = static_cast<int>(kClients.size());
 
   // A sham client: a training account that listings leave out.
-  std::string sham = data + "\\demo-sham";
-  WriteText(sham + "\\CLIENT.",
+  std::string sham = platform::JoinPath(data, "demo-sham");
+  WriteText(platform::JoinPath(sham, "CLIENT."),
             "; a sham client (hidden directory), for trying the system out\n[Client]\n"
             "ClientID = demo-sham\nFullName = Test Account\nBiologicalSex = U\n");
-  WriteProtocolDirectory(sham + "\\SMR", kLayouts[1], 99, false, false);
+  WriteProtocolDirectory(platform::JoinPath(sham, "SMR"), kLayouts[1], 99, false, false);
   try {
     platform::WriteDosAttributes(sham, platform::kAttributeHidden | platform::kAttributeDirectory);
     summary.sham_clients = 1;
@@ -320,7 +320,8 @@ int WriteClients(const std::string& root, DemoSummary& summary) {
 void WriteInstalledStages(const std::string& root) {
   for (const char* pclass : kClasses)
     for (const DemoLayout& layout : kLayouts)
-      WriteText(root + "\\Preferences\\" + pclass + "\\stages." + layout.code, StagesText(layout));
+      WriteText(platform::JoinPath(root, "Preferences", pclass, "stages." + std::string(layout.code)),
+                StagesText(layout));
 }
 
 void WriteZip(const std::string& path, const std::string& member, const std::string& content) {
@@ -345,7 +346,7 @@ int WriteArchives(const std::string& root) {
   const DemoClient archived[] = {{"gmoreau", "Genevi\xc3\xa8ve Moreau", "2/2/1960", "F", true},
                                  {"dokafor", "David Okafor", "3/3/1971", "M", true}};
   for (const DemoClient& c : archived)
-    WriteZip(root + "\\ARCHIVES\\" + c.code + ".zip", std::string(c.code) + "/CLIENT.",
+    WriteZip(platform::JoinPath(root, "ARCHIVES", std::string(c.code) + ".zip"), std::string(c.code) + "/CLIENT.",
              Crlf(ClientText(c, "archived client")));
   return 2;
 }
@@ -391,13 +392,12 @@ DemoSummary MakeDemoInstallation(const std::string& root_text) {
 
   std::string schemas = tool::SchemaDirectory(root);
   MakeDirectories(schemas);
-  platform::WriteWholeFile(schemas + std::string(tool::kPrefSchemaFile),
+  platform::WriteWholeFile(platform::JoinPath(schemas, tool::kPrefSchemaFile),
                            pickle::EncodeProtocol2(PrefSchema(root)));
-  platform::WriteWholeFile(schemas + std::string(tool::kConfigSchemaFile),
+  platform::WriteWholeFile(platform::JoinPath(schemas, tool::kConfigSchemaFile),
                            pickle::EncodeProtocol2(ConfigSchema()));
-  for (const char* dir : {"\\Export", "\\Print", "\\Results", "\\ARCHIVES"})
-    MakeDirectories(root + dir);
-  WriteText(root + "\\README.txt", ReadmeText(root));
+  for (const char* dir : {"Export", "Print", "Results", "ARCHIVES"}) MakeDirectories(platform::JoinPath(root, dir));
+  WriteText(platform::JoinPath(root, "README.txt"), ReadmeText(root));
   WriteInstalledStages(root);
   summary.protocol_directories = WriteClients(root, summary);
   summary.archives = WriteArchives(root);

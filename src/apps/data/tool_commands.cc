@@ -4,6 +4,7 @@
 
 #include "apps/data/cli.h"
 #include "common/text.h"
+#include "platform/paths.h"
 #include "prefs/font_literal.h"
 #include "apps/data/demo.h"
 #include "tool/environment.h"
@@ -25,7 +26,7 @@ int RunEnv(const Args& args) {
   // Said in this command's words: there is no usable installation there.
   if (edict.DictGet(Value::Text("SETTINGS")) == nullptr)
     throw std::runtime_error("no installation at " + progpath + ": the preference schema " +
-                             tool::SchemaDirectory(progpath) + std::string(tool::kPrefSchemaFile) +
+                             platform::JoinPath(tool::SchemaDirectory(progpath), tool::kPrefSchemaFile) +
                              " is missing or cannot be decoded (" + why + ")");
   OrderedJson out = OrderedJson::object();
   for (const auto& [key, value] : edict.Dict().items()) {

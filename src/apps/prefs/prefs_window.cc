@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "common/text.h"
+#include "platform/paths.h"
 #include "prefeditor/pref_setup.h"
 #include "prefs/gui/config_error_box.h"
 #include "tk/interp.h"
@@ -28,8 +29,8 @@ void Tell(const std::string& root, std::string_view title, const std::string& te
 }  // namespace
 
 std::string PrefsSchemaPath(std::string_view progpath, PrefsSchemaChoice which) {
-  return tool::SchemaDirectory(progpath) +
-         std::string(which == PrefsSchemaChoice::kSite ? tool::kConfigSchemaFile : tool::kPrefSchemaFile);
+  return platform::JoinPath(tool::SchemaDirectory(progpath),
+                            which == PrefsSchemaChoice::kSite ? tool::kConfigSchemaFile : tool::kPrefSchemaFile);
 }
 
 std::string SchemaProblemMessage(const std::string& schema_path, int result) {

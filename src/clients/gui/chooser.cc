@@ -28,7 +28,9 @@ std::optional<int> Preselection(const std::vector<ClientLine>& lines,
   return std::nullopt;
 }
 
-// The client file path of a chosen line.
+// The client file path of a chosen line. Not JoinPath: outside protocol
+// mode the base, which ends in a backslash, gets another before the code
+// name; Windows reads the two as one, and "__filename" keeps the text so.
 std::string ClientPathOf(const std::string& base, const ClientLine& line, int protoflag) {
   return protoflag ? base + line.id + "\\CLIENT." : base + "\\" + line.id + "\\CLIENT.";
 }

@@ -33,7 +33,7 @@ void Note(const std::string& text) { std::cerr << "velmora-lastset: " << text <<
 // protocol directory (a separator, a drive colon) counts as none: it comes
 // from a file and becomes part of the path that is rewritten.
 std::optional<std::string> LastLayout(const std::string& pdir) {
-  std::string path = pdir + "\\" + std::string(kLastLayoutFile);
+  std::string path = platform::JoinPath(pdir, kLastLayoutFile);
   ConfigDict layout;
   try {
     layout = ini::LoadConfig(path);
@@ -69,7 +69,7 @@ void WriteBack(const std::string& root, const ConfigDict& ls, const std::string&
 bool EditProtocolDirectory(const std::string& root, const std::string& pdir) {
   std::optional<std::string> layout = LastLayout(pdir);
   if (!layout) return false;
-  std::string lastset_path = pdir + "\\lastset." + *layout;
+  std::string lastset_path = platform::JoinPath(pdir, "lastset." + *layout);
   ConfigDict ls;
   try {
     ls = ini::LoadConfig(lastset_path);
@@ -77,7 +77,7 @@ bool EditProtocolDirectory(const std::string& root, const std::string& pdir) {
     Note(e.what());
     return false;
   }
-  std::string fmt = StageFormat(pdir + "\\stages." + *layout);
+  std::string fmt = StageFormat(platform::JoinPath(pdir, "stages." + *layout));
   try {
     if (edit(root, ls, fmt, lastset_path) != nullptr) WriteBack(root, ls, lastset_path);
   } catch (const ListError& e) {
@@ -129,7 +129,7 @@ std::optional<std::string> _get_client(const std::string& root, const clients::E
   std::optional<std::string> file = client->Get(ini::kFilenameKey);
   std::optional<std::string> pcode = client->Get("pcode");
   if (!file || !pcode) return std::nullopt;
-  return platform::DirName(*file) + "\\" + *pcode;
+  return platform::JoinPath(platform::DirName(*file), *pcode);
 }
 
 void RunCycle(const std::string& root, const clients::Edict& edict) {
