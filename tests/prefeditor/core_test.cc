@@ -69,16 +69,11 @@ TEST(PageRows, FieldTextBecomesTheStoredValue) {
       {"text", "", Value::Text("")},
       // A hex counter loses the blanks around it.
       {"hex", " 0x1F\t", Value::Text("0x1F")},
-      // Number fields: the number, or 0 of the field's kind for no number.
+      // Number fields: the number of the field's kind (no number is refused, below).
       {"integer", "42", Value::Int(42)},
       {"integer", " -7 ", Value::Int(-7)},
-      {"integer", "", Value::Int(0)},
-      {"integer", "12a", Value::Int(0)},
       {"float", "2.5", Value::Float(2.5)},
       {"float", "3", Value::Float(3.0)},
-      {"float", "", Value::Float(0.0)},
-      {"float", "1e999", Value::Float(0.0)},
-      {"float", "abc", Value::Float(0.0)},
       // Any other text as it stands, blanks and all.
       {"enum", " High ", Value::Text(" High ")},
       {"password", "  s3cret ", Value::Text("  s3cret ")},
@@ -90,6 +85,25 @@ TEST(PageRows, FieldTextBecomesTheStoredValue) {
     Value got = FieldValue(RowRuleFor(false, c.type), c.text);
     EXPECT_EQ(got.kind(), c.want.kind()) << got.DebugString();
     EXPECT_EQ(got, c.want) << got.DebugString();
+  }
+  // A number field's text that is no number of its kind is refused, saying why.
+  const Case refused[] = {
+      {"integer", "", Value::Text("Not a whole number: the field is empty")},
+      {"integer", "12a", Value::Text("Not a whole number: \"12a\"")},
+      {"integer", "1,5", Value::Text("Not a whole number: \"1,5\"; the decimal point is \".\"")},
+      {"float", " ", Value::Text("Not a number: the field is empty")},
+      {"float", "1e999", Value::Text("Not a number: \"1e999\"")},
+      {"float", "1,5", Value::Text("Not a number: \"1,5\"; the decimal point is \".\"")},
+      {"float", "abc", Value::Text("Not a number: \"abc\"")},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(std::string(c.type) + " \"" + c.text + "\"");
+    try {
+      Value got = FieldValue(RowRuleFor(false, c.type), c.text);
+      ADD_FAILURE() << "stored " << got.DebugString();
+    } catch (const prefs::ValueError& e) {
+      EXPECT_EQ(e.message(), c.want.AsString());
+    }
   }
   // A locked row shows its text as it stands; a check box has no text.
   EXPECT_EQ(FieldValue(RowRuleFor(true, "integer"), " 12 "), Value::Text(" 12 "));
