@@ -36,10 +36,11 @@ constexpr std::string_view kStagesPattern = "Stages.*";
 constexpr const char* kClasses[] = {"SMR", "AT", "EXP"};
 constexpr uint32_t kShamAttributes = platform::kAttributeHidden | platform::kAttributeSystem;
 // Workers of one scan: enough for the round trips of a share to overlap (a
-// client costs about seven). They start once client directories take longer
+// client costs seven to ten; measured on sshfs, 64 workers left 2,000
+// clients at a 1.3 ms round trip at 0.65 s, 128 at 0.5 s). They start once client directories take longer
 // than kSlowClient each: a local disk with its files cached answers in tens
 // of microseconds, a share in round trips of a millisecond or more.
-constexpr size_t kScanThreads = 64;
+constexpr size_t kScanThreads = 128;
 constexpr std::chrono::microseconds kSlowClient(250);
 
 struct ClientDir {

@@ -41,8 +41,6 @@ OptionFontButton::OptionFontButton(std::string_view parent, OptionFontButtonOpti
       button_);
   tcl.Call({button_, "configure", "-command", press});
   tcl.Call({"pack", button_, "-side", "left", "-fill", "x"});
-  dlg_ = std::make_unique<TagAttributeChooserDialog>(
-      TagAttributeChooserDialogOptions{.font = {.parent = interior()}});
   follow_.emplace(variable_->OnWrite([self] {
     if (auto alive = self.lock()) (*alive)->variable_trace();
   }));
@@ -81,11 +79,35 @@ void OptionFontButton::variable_trace() {
     look.emplace_back(std::clamp<int64_t>(*settings.borderwidth, 0, kMaxShownBorder));
   }
   tcl.Call(look);
-  dlg_->configure(settings);
+  if (dlg_) {
+    dlg_->configure(settings);
+    return;
+  }
+  // What configure() would keep of these settings, over those before.
+  TagAttributeSettings& p = pending_;
+  for (auto [into, from] : {std::pair{&p.font.bold, settings.font.bold}, {&p.font.italic, settings.font.italic},
+                            {&p.font.underline, settings.font.underline},
+                            {&p.font.overstrike, settings.font.overstrike}})
+    if (from) *into = from;
+  if (settings.font.family) p.font.family = settings.font.family;
+  if (settings.font.size) p.font.size = settings.font.size;
+  if (settings.relief && IsReliefName(*settings.relief)) p.relief = settings.relief;
+  if (settings.borderwidth) p.borderwidth = settings.borderwidth;
+  if (settings.background) p.background = settings.background;
+  if (settings.foreground) p.foreground = settings.foreground;
+}
+
+TagAttributeChooserDialog& OptionFontButton::dlg() {
+  if (!dlg_) {
+    dlg_ = std::make_unique<TagAttributeChooserDialog>(
+        TagAttributeChooserDialogOptions{.font = {.parent = interior()}});
+    dlg_->configure(pending_);
+  }
+  return *dlg_;
 }
 
 void OptionFontButton::command() {
-  std::optional<Value> chosen = dlg_->activate();
+  std::optional<Value> chosen = dlg().activate();
   if (!chosen) return;
   variable_->SetText(prefs::FontLiteralText(*chosen));
 }

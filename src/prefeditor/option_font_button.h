@@ -37,9 +37,11 @@ struct OptionFontButtonOptions {
 
 class OptionFontButton : public tk::LabelledWidget {
  public:
-  // Builds the button and its hidden dialog, follows the variable's writes
-  // and takes its current text (variable_trace). Throws tk::Error when Tk
-  // fails.
+  // Builds the button, follows the variable's writes and takes its current
+  // text (variable_trace). The hidden dialog is built when first needed (the
+  // first press, or dlg()), with every setting the variable gave it before:
+  // a page of many font rows makes no window per row. Throws tk::Error when
+  // Tk fails.
   OptionFontButton(std::string_view parent, OptionFontButtonOptions options = {});
   OptionFontButton(const OptionFontButton&) = delete;
   OptionFontButton& operator=(const OptionFontButton&) = delete;
@@ -52,7 +54,8 @@ class OptionFontButton : public tk::LabelledWidget {
 
   // Components.
   const std::string& button() const { return button_; }
-  TagAttributeChooserDialog& dlg() { return *dlg_; }
+  // The dialog, built when this is its first use.
+  TagAttributeChooserDialog& dlg();
   tk::Variable& variable() { return *variable_; }
 
  private:
@@ -60,7 +63,9 @@ class OptionFontButton : public tk::LabelledWidget {
   std::unique_ptr<tk::TextVariable> own_variable_;
   tk::Variable* variable_ = nullptr;
   std::string button_;
-  std::unique_ptr<TagAttributeChooserDialog> dlg_;
+  std::unique_ptr<TagAttributeChooserDialog> dlg_;  // null until first needed
+  // Until then, the settings of every write, merged as configure() takes them.
+  TagAttributeSettings pending_;
   std::optional<tk::Trace> follow_;  // engaged once the widgets exist
   std::shared_ptr<OptionFontButton*> self_;
 };

@@ -168,6 +168,43 @@ TEST_F(OptionWidgetsTest, FontButtonFollowsItsVariable) {
   }
 }
 
+// The dialog is built at the first press, not with the button, and then
+// reused; built late it holds what the variable's writes gave it, as one
+// built at once would.
+TEST_F(OptionWidgetsTest, FontButtonBuildsItsDialogAtTheFirstPress) {
+  tcl().EvalScript(
+      "proc count_toplevels {w} {set n 0; foreach c [winfo children $w] {"
+      " if {[winfo toplevel $c] eq $c} {incr n}; incr n [count_toplevels $c]}; return $n}");
+  const std::vector<std::vector<std::string>> writes = {
+      {"('Courier', 10)"},
+      {"(('Courier', 10, 'bold', 'italic'), {'foreground': 'red', 'relief': 'sunken'})", "('Helvetica', 12)"},
+      {"(('Times', 9, 'underline'), {'background': 'white', 'borderwidth': 3})",
+       "(('Times', 11), {'relief': 'no such relief', 'foreground': 'blue'})", "('Courier',)"},
+  };
+  for (const std::vector<std::string>& sequence : writes) {
+    SCOPED_TRACE(sequence.back());
+    tk::TextVariable early_variable, late_variable;
+    OptionFontButton early(top_, {.variable = &early_variable});
+    early.dlg();  // built before the writes
+    OptionFontButton late(top_, {.variable = &late_variable});
+    for (const std::string& literal : sequence) {
+      early_variable.Set(literal);
+      late_variable.Set(literal);
+    }
+    EXPECT_EQ(DialogAnswer(late), DialogAnswer(early));
+  }
+  std::vector<std::unique_ptr<OptionFontButton>> rows;
+  for (int i = 0; i < 10; ++i)
+    rows.push_back(std::make_unique<OptionFontButton>(top_, OptionFontButtonOptions{}));
+  const std::string before = tcl().Call({"count_toplevels", top_});
+  Show(rows[3]->path());
+  for (int press = 0; press < 2; ++press) {
+    OnNextModal([&](const std::string& window) { PressButton(window, "Cancel"); });
+    Click(rows[3]->button());
+    EXPECT_EQ(std::stoi(tcl().Call({"count_toplevels", top_})), std::stoi(before) + 1);
+  }
+}
+
 TEST_F(OptionWidgetsTest, FontButtonWritesThePairOnOkAndNothingOnCancel) {
   tk::TextVariable variable("('Courier', 10)");
   OptionFontButton row(top_, {.variable = &variable, .label = "Heading"});
