@@ -3,20 +3,25 @@
 // keyboard focus) and xdotool to find windows and send real pointer and key
 // events through the X server. Needs Xvfb and xdotool.
 //
-//   PrivateDisplay display;                      // DISPLAY set while it lives
-//   ChildProcess program({BuiltProgram("velmora-clients")});
-//   std::string desk = FindWindow("^Velmora clients$");
-//   Xdo({"mousemove", "--window", desk, "80", "80", "click", "1"});
+//   class DeskTest : public DemoSessionTest {};  // Xvfb, drives, demo installation
+//   TEST_F(DeskTest, Quits) {
+//     ChildProcess program({BuiltProgram("velmora-clients")});
+//     std::string desk = FindWindow("^Velmora clients$");
+//     Keys(desk, {"shift+Tab", "space"});
+//     EXPECT_EQ(program.Wait(20), 0);
+//   }
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/cli_run.h"
 #include "support/host_env.h"
+#include "support/temp_drives.h"
 
 namespace velmora::testing {
 
@@ -56,6 +61,43 @@ class PrivateDisplay {
   ChildProcess server_;
   bool ready_ = false;
   std::string old_display_;
+};
+
+// Gives `window` the keyboard focus and sends it `keys` (xdotool key names,
+// "Tab", "shift+Tab", "ctrl+Home"...), in order.
+inline void Keys(const std::string& window, const std::vector<std::string>& keys) {
+  std::vector<std::string> args = {"windowfocus", "--sync", window, "key"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  Xdo(args);
+}
+
+// Gives `window` the keyboard focus and types `text` into it.
+inline void Type(const std::string& window, const std::string& text) {
+  Xdo({"windowfocus", "--sync", window, "type", text});
+}
+
+// The opening of an end-to-end test: a private X display, fresh drives with
+// the demo installation in C:\Velmora, made by velmora-data; skipped where
+// xdotool cannot work (Windows, or not installed).
+class DemoSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "xdotool and Xvfb drive X windows from Linux; the Windows build's programs are run by "
+                    "scripts/test-windows.sh";
+#else
+    if (!OnPath("xdotool") || !OnPath("xwininfo")) GTEST_SKIP() << "xdotool or xwininfo is not installed";
+    display_.emplace();
+    ASSERT_TRUE(display_->ready()) << "Xvfb did not start";
+    drives_.emplace();
+    ASSERT_EQ(RunVelmoraData({"demo", "C:\\Velmora"}).status, 0);
+#endif
+  }
+  TempDrives& drives() { return *drives_; }
+
+ private:
+  std::optional<PrivateDisplay> display_;
+  std::optional<TempDrives> drives_;
 };
 
 }  // namespace velmora::testing

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "support/cli_run.h"
-#include "support/temp_drives.h"
 #include "support/x_session.h"
 
 namespace velmora::apps {
@@ -14,25 +13,12 @@ namespace {
 
 using testing::ChildProcess;
 using testing::FindWindow;
-using testing::PrivateDisplay;
-using testing::Xdo;
+using testing::Keys;
+using testing::Type;
 
-// Gives `window` the focus and types `keys` (xdotool key names or text).
-void Keys(const std::string& window, const std::vector<std::string>& keys, bool text = false) {
-  Xdo({"windowfocus", "--sync", window});
-  for (const std::string& k : keys) Xdo({text ? "type" : "key", k});
-}
+class ClientsEndToEndTest : public testing::DemoSessionTest {};
 
-TEST(ClientsEndToEndTest, RegisterAClientAtTheDeskThenQuit) {
-#ifdef _WIN32
-  GTEST_SKIP() << "xdotool and Xvfb drive X windows from Linux";
-#endif
-  if (!testing::OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-  PrivateDisplay display;
-  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
-  velmora::testing::TempDrives drives;
-  ASSERT_EQ(testing::RunVelmoraData({"demo", "C:\\Velmora"}).status, 0);
-
+TEST_F(ClientsEndToEndTest, RegisterAClientAtTheDeskThenQuit) {
   ChildProcess program({testing::BuiltProgram("velmora-clients")});
   ASSERT_TRUE(program.started());
   std::string desk = FindWindow("^Velmora clients$");
@@ -42,15 +28,15 @@ TEST(ClientsEndToEndTest, RegisterAClientAtTheDeskThenQuit) {
 
   std::string prompt = FindWindow("^Creating a new client\\.\\.\\.$");
   ASSERT_FALSE(prompt.empty()) << "the code-name prompt did not appear";
-  Keys(prompt, {"zed"}, true);
+  Type(prompt, "zed");
   Keys(prompt, {"Tab", "space"});  // from the field to "OK"
   std::string full = FindWindow("^Entering full name for client ID zed$");
   ASSERT_FALSE(full.empty()) << "the full-name prompt did not appear";
-  Keys(full, {"Zed [exit] Moss"}, true);
+  Type(full, "Zed [exit] Moss");
   Keys(full, {"Tab", "space"});
   std::string dob = FindWindow("^Entering Client Date of Birth .MM/DD/YYYY. for zed$");
   ASSERT_FALSE(dob.empty()) << "the date prompt did not appear";
-  Keys(dob, {"1/2/85"}, true);
+  Type(dob, "1/2/85");
   Keys(dob, {"Tab", "space"});
   std::string sex = FindWindow("^Entering Client Biological Sex for zed$");
   ASSERT_FALSE(sex.empty()) << "the biological-sex dialog did not appear";
@@ -59,11 +45,11 @@ TEST(ClientsEndToEndTest, RegisterAClientAtTheDeskThenQuit) {
   // Back at the desk: Shift+Tab from "New client..." wraps to "Quit".
   Keys(desk, {"shift+Tab", "space"});
   EXPECT_EQ(program.Wait(20), 0);
-  std::string file = drives.Read("Velmora/CLIENTS/zed/CLIENT");
+  std::string file = drives().Read("Velmora/CLIENTS/zed/CLIENT");
   EXPECT_NE(file.find("fullname=Zed [exit] Moss\r\n"), std::string::npos) << file;
   EXPECT_NE(file.find("dateofbirth=1/2/85\r\n"), std::string::npos) << file;
   EXPECT_NE(file.find("biologicalsex=U\r\n"), std::string::npos) << file;
-  EXPECT_TRUE(drives.Read("Velmora/CLIENTS/Clients.index").empty());
+  EXPECT_TRUE(drives().Read("Velmora/CLIENTS/Clients.index").empty());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The whole program as an operator meets it: velmora-data makes the demo
 // installation, velmora-lastset runs as its own process, and xdotool works
-// its windows with real pointer and key events through the X server.
+// its windows with real key events through the X server.
 // It starts an X server of its own (Xvfb), so that no other test's window
 // can take the keyboard focus from it. Needs Xvfb and xdotool.
 #include <gtest/gtest.h>
@@ -21,53 +21,43 @@ namespace {
 using testing::ChildProcess;
 using testing::CliRun;
 using testing::FindWindow;
-using testing::PrivateDisplay;
+using testing::Keys;
 using testing::RunProgram;
-using testing::Xdo;
+using testing::Type;
 
-TEST(EndToEndTest, DemoInstallationChooseEditConfirmThenCancel) {
-#ifdef _WIN32
-  GTEST_SKIP() << "xdotool and Xvfb drive X windows from Linux; the Windows build's run is checked by "
-                  "scripts/test-windows.sh";
-#endif
-  if (!testing::OnPath("xdotool") || !testing::OnPath("xwininfo"))
-    GTEST_SKIP() << "xdotool or xwininfo is not installed";
-  PrivateDisplay display;
-  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
-  velmora::testing::TempDrives drives;
-  ASSERT_EQ(testing::RunVelmoraData({"demo", "C:\\Velmora"}).status, 0);
+class EndToEndTest : public testing::DemoSessionTest {};
+
+TEST_F(EndToEndTest, DemoInstallationChooseEditConfirmThenCancel) {
   const std::string lastset = "Velmora/CLIENTS/abrown/SMR/lastset.14ab";
-  std::string before = drives.Read(lastset);
+  std::string before = drives().Read(lastset);
   ASSERT_NE(before.find("threshold = 2.00|4.25|6.50|8.75"), std::string::npos) << before;
 
   ChildProcess program({testing::BuiltProgram("velmora-lastset")});
   ASSERT_TRUE(program.started());
 
-  // The chooser: a double click on its first line, "SMR  abrown".
+  // The chooser: its list has the focus; Control-Home selects the first
+  // line, "SMR  abrown", and Return is "OK".
   std::string chooser = FindWindow("^Select client$");
   ASSERT_FALSE(chooser.empty()) << "the chooser did not appear";
-  Xdo({"mousemove", "--window", chooser, "60", "10", "click", "--repeat", "2", "--delay", "80",
-       "1"});
+  Keys(chooser, {"ctrl+Home", "Return"});
 
   // The grid of that protocol directory's last layout: the first cell has
   // the focus; select it, type a new threshold, go back to OK and press it.
   std::string grid = FindWindow("lastset\\.14ab$");
   ASSERT_FALSE(grid.empty()) << "the grid did not appear";
-  Xdo({"windowfocus", "--sync", grid});
-  Xdo({"key", "ctrl+slash"});
-  Xdo({"type", "9.5"});
-  Xdo({"key", "shift+Tab", "shift+Tab", "space"});
+  Keys(grid, {"ctrl+slash"});
+  Type(grid, "9.5");
+  Keys(grid, {"shift+Tab", "shift+Tab", "space"});
 
   // The chooser opens again; Cancel (reached by Tab from the list) ends the program.
   std::string again = FindWindow("^Select client$");
   ASSERT_FALSE(again.empty()) << "the chooser did not open again";
-  Xdo({"windowfocus", "--sync", again});
-  Xdo({"key", "Tab", "Tab", "space"});
+  Keys(again, {"Tab", "Tab", "space"});
   EXPECT_EQ(program.Wait(20), 0);
 
   // The lastset file: rewritten from its dictionary, four lists in the
   // number text form, other keys kept, no comments, CR LF line ends.
-  std::string after = drives.Read(lastset);
+  std::string after = drives().Read(lastset);
   EXPECT_NE(after.find("[settings]\r\n"), std::string::npos) << after;
   EXPECT_NE(after.find("threshold=9.5|4.25|6.5|8.75\r\n"), std::string::npos) << after;
   EXPECT_NE(after.find("scale=10|75|10|75\r\n"), std::string::npos) << after;
@@ -77,8 +67,8 @@ TEST(EndToEndTest, DemoInstallationChooseEditConfirmThenCancel) {
   EXPECT_NE(after.find("[display]\r\nsweep=10\r\nfilter=2\r\n"), std::string::npos) << after;
   EXPECT_EQ(after.find(';'), std::string::npos) << after;
   // No temporary or backup file is left.
-  EXPECT_TRUE(drives.Read(lastset + "$$").empty());
-  EXPECT_TRUE(drives.Read(lastset + "X").empty());
+  EXPECT_TRUE(drives().Read(lastset + "$$").empty());
+  EXPECT_TRUE(drives().Read(lastset + "X").empty());
 
   // Started again, the client index is there and the chooser opens at once.
   // It lies above the root window even with no window manager to keep it
@@ -93,8 +83,7 @@ TEST(EndToEndTest, DemoInstallationChooseEditConfirmThenCancel) {
   ASSERT_NE(chooser_at, std::string::npos) << stack;
   ASSERT_NE(root_at, std::string::npos) << stack;
   EXPECT_LT(chooser_at, root_at) << "the root window lies over the chooser:\n" << stack;
-  Xdo({"windowfocus", "--sync", chooser2});
-  Xdo({"key", "Tab", "Tab", "space"});
+  Keys(chooser2, {"Tab", "Tab", "space"});
   EXPECT_EQ(second.Wait(20), 0);
 }
 
