@@ -482,25 +482,24 @@ TEST_F(GridEditorTest, TheLineUnderTheGridSaysWhatARefusingCellNeeds) {
     GridEditor editor(".", ls, "", kFile);
     OnNextModal([&](const std::string& dialog) {
       EXPECT_EQ(editor.HintText(), "");
-      EXPECT_EQ(tcl().Call({"winfo", "ismapped", editor.HintLabel()}), "0");
+      const std::string ok = tk::testing::FindButton(dialog, "OK");
+      auto ok_place = [&] { return tcl().Call({"winfo", "rooty", ok}) + "," + tcl().Call({"winfo", "height", dialog}); };
+      const std::string place = ok_place();
       tk::ValidatedEntry& cell = editor.Cell(c.row, c.column);
       Clear(cell);
       TypeText(cell.path(), c.typed);
+      // A partial text stands where a number does, at the right.
+      EXPECT_EQ(tcl().Call({cell.path(), "cget", "-justify"}), "right");
       PressButton(dialog, "OK");
       tcl().Update();
       EXPECT_EQ(editor.HintText(), c.line);
-      EXPECT_EQ(tcl().Call({"winfo", "ismapped", editor.HintLabel()}), "1");
-      // A partial text stands at the left, clear of the cursor at its end.
-      if (!c.typed.empty()) {
-        EXPECT_EQ(tcl().Call({cell.path(), "cget", "-justify"}), "left");
-      }
-      EXPECT_EQ(tcl().Call({editor.Cell(0, 0).path(), "cget", "-justify"}), "right");
+      EXPECT_EQ(ok_place(), place);  // the line had its room: OK did not move
       if (c.row == 2) tk::testing::SaveScreenshot(dialog, "grid-refused-ok-line");
       // The line goes with the ring once the cell changes.
       TypeText(cell.path(), c.fix);
       tcl().Update();
       EXPECT_EQ(editor.HintText(), "");
-      EXPECT_EQ(tcl().Call({"winfo", "ismapped", editor.HintLabel()}), "0");
+      EXPECT_EQ(ok_place(), place);
       PressButton(dialog, "Cancel");
     });
     EXPECT_FALSE(editor.Run());
@@ -519,7 +518,7 @@ TEST_F(GridEditorTest, ScaleCellsNameTheAllowedValuesWhenTheyRefuse) {
     TypeText(first.path(), "3");
     tcl().Update();
     EXPECT_EQ(first.Text(), "10");
-    EXPECT_EQ(editor.HintText(), "Scale, trace 1: " + allowed);
+    EXPECT_EQ(editor.HintText(), "Scale, trace 1: \"3\" is not accepted; " + allowed);
     // An accepted change takes the line away.
     TypeText(first.path(), "5");
     tcl().Update();
@@ -535,6 +534,39 @@ TEST_F(GridEditorTest, ScaleCellsNameTheAllowedValuesWhenTheyRefuse) {
     ASSERT_TRUE(FocusOn(editor.Cell(2, 0).path()));
     tcl().Update();
     EXPECT_EQ(editor.HintText(), "");
+    PressButton(dialog, "Cancel");
+  });
+  EXPECT_FALSE(editor.Run());
+}
+
+// Every refused key says why on the line under the grid, in one form for
+// decimal and scale cells; the bell alone is silent on many computers.
+TEST_F(GridEditorTest, EveryRefusedKeySaysWhyUnderTheGrid) {
+  struct Case {
+    size_t row, column;
+    std::string typed;  // after the cell was emptied; its last key is refused
+    std::string kept;
+    std::string line;
+  };
+  const Case cases[] = {
+      {0, 2, "1,", "1", "Threshold, trace 3: \",\" is not accepted; the decimal point is \".\""},
+      {2, 0, "4x", "4", "Low fr, trace 1: \"x\" is not accepted; a number is typed with digits, \"-\", \".\" and an exponent (1e-3)"},
+      {3, 1, "7q", "7", "hi fr, trace 2: \"q\" is not accepted; a number is typed with digits, \"-\", \".\" and an exponent (1e-3)"},
+      {1, 0, "13", "1", "Scale, trace 1: \"3\" is not accepted; allowed values are 1, 2, 5, 10, 20, 50, 75, 100, 150, 200"},
+  };
+  ConfigDict ls = LastSettings("7.5|10|12", "10|20|50", "4|8|9", "7|12|13");
+  GridEditor editor(".", ls, "", kFile);
+  OnNextModal([&](const std::string& dialog) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.line);
+      tk::ValidatedEntry& cell = editor.Cell(c.row, c.column);
+      Clear(cell);
+      TypeText(cell.path(), c.typed);
+      tcl().Update();
+      EXPECT_EQ(cell.Text(), c.kept);
+      EXPECT_EQ(editor.HintText(), c.line);
+      if (c.row == 0) tk::testing::SaveScreenshot(dialog, "grid-refused-key-line");
+    }
     PressButton(dialog, "Cancel");
   });
   EXPECT_FALSE(editor.Run());

@@ -23,6 +23,7 @@ constexpr int kLabelPad = 6;
 constexpr int kScreenMargin = 100;
 // The colour of the line under the grid.
 constexpr std::string_view kHintColour = "#a00000";
+constexpr int kHintLines = 2;
 
 Validator RuleOf(CellKind kind) {
   if (kind == CellKind::kScale) return [](const std::string& text) { return valscale(text); };
@@ -42,6 +43,14 @@ std::string AllowedScalesText() {
 }
 
 }  // namespace
+
+std::string RefusedKeyText(CellKind kind, std::string_view key) {
+  const bool printable = key.size() == 1 && static_cast<unsigned char>(key[0]) >= 0x20 && key[0] != 0x7f;
+  std::string text = printable ? "\"" + std::string(key) + "\" is not accepted; " : "that key is not accepted; ";
+  if (kind == CellKind::kScale) return text + AllowedScalesText();
+  if (key == ",") return text + "the decimal point is \".\"";
+  return text + "a number is typed with digits, \"-\", \".\" and an exponent (1e-3)";
+}
 
 Validity DecimalRule(std::string_view text) {
   Validity validity = ValidateReal(text, 0.0);
@@ -84,10 +93,12 @@ void GridEditor::BuildBody() {
   canvas_ = body_->canvas();
   labels_ = body_->row_labels();
   tcl.Call({"pack", body_->path(), "-fill", "both", "-expand", 1, "-padx", 4, "-pady", 4});
-  // The line under the grid, packed only while it has something to say.
+  // The line under the grid, always there with room for two lines, so that
+  // OK and Cancel never move under the pointer when it speaks.
   hint_ = tcl.NewPath(dialog_->interior(), "hint");
-  tcl.Call({"label", hint_, "-text", "", "-foreground", kHintColour, "-anchor", "w", "-justify",
-            "left"});
+  tcl.Call({"label", hint_, "-text", "", "-foreground", kHintColour, "-anchor", "nw", "-justify",
+            "left", "-height", kHintLines});
+  tcl.Call({"pack", hint_, "-side", "top", "-fill", "x", "-padx", 8, "-pady", 2});
 }
 
 void GridEditor::BuildGrid(std::string_view fmt) {
@@ -126,17 +137,15 @@ void GridEditor::AddCell(size_t row, const std::string& text) {
                                 .validator = RuleOf(kRows[row].kind),
                                 .initial_text = text});
   tk::ValidatedEntry* raw = cell.get();
-  raw->OnChange([this, raw] {
-    ClearMark(*raw);
-    AlignByValidity(*raw);
-  });
-  AlignByValidity(*raw);
+  raw->OnChange([this, raw] { ClearMark(*raw); });
   std::string path = raw->path();
   size_t position = cells_.size();
   tk::Bind(path, "<FocusIn>", [this, path](const tk::Interp::Args&) { OnFocusIn(path); });
   tk::Bind(path, "<FocusOut>", [this, path](const tk::Interp::Args&) { OnFocusOut(path); });
-  if (kRows[row].kind == CellKind::kScale)
-    tk::Bind(path, "<KeyRelease>", [this, position](const tk::Interp::Args&) { OnScaleKey(position); });
+  // The key's character, kept at its press; its release, after the cell's
+  // rule has answered, tells whether it was refused.
+  tk::Bind(path, "<KeyPress>", [this](const tk::Interp::Args& key) { last_key_ = key.at(0); }, {"%A"});
+  tk::Bind(path, "<KeyRelease>", [this, position](const tk::Interp::Args&) { OnKey(position, last_key_); });
   refused_seen_.push_back(raw->refused_count());
   // The canvas unmaps cells scrolled out of view, and Tk's own traversal
   // passes over unmapped windows: Tab moves from cell to cell here, bringing
@@ -272,17 +281,6 @@ void GridEditor::MarkRefused(tk::ValidatedEntry& cell) {
   tcl.Call({cell.path(), "icursor", "end"});
 }
 
-// Numbers stand right-aligned; a partial text (a lone "-", "1e") stands at
-// the left, where the insertion cursor at its end does not hide it.
-void GridEditor::AlignByValidity(tk::ValidatedEntry& cell) {
-  tk::Interp& tcl = tk::Interp::Get();
-  if (!tcl.WindowExists(cell.path())) return;
-  bool partial = DecimalRule(cell.Text()) == Validity::kPartial;
-  std::string wanted = partial ? "left" : "right";
-  if (tcl.Call({cell.path(), "cget", "-justify"}) != wanted)
-    tcl.Call({cell.path(), "configure", "-justify", wanted});
-}
-
 void GridEditor::ShowHint(size_t position, const std::string& need) {
   tk::Interp& tcl = tk::Interp::Get();
   size_t row = position / columns(), column = position % columns();
@@ -290,8 +288,6 @@ void GridEditor::ShowHint(size_t position, const std::string& need) {
   int width = std::max(200, Pixels(tcl, {"winfo", "width", canvas_}) - 16);
   tcl.Call({hint_, "configure", "-wraplength", width, "-text",
             std::string(kRows[row].label) + ", trace " + std::to_string(column + 1) + ": " + need});
-  if (tcl.Call({"winfo", "manager", hint_}).empty())
-    tcl.Call({"pack", hint_, "-side", "top", "-fill", "x", "-padx", 8, "-pady", 2});
   hint_cell_ = position;
 }
 
@@ -300,21 +296,17 @@ void GridEditor::HideHint() {
   hint_cell_.reset();
   if (!tcl.WindowExists(hint_)) return;
   tcl.Call({hint_, "configure", "-text", ""});
-  if (!tcl.Call({"winfo", "manager", hint_}).empty()) tcl.Call({"pack", "forget", hint_});
 }
 
-std::string GridEditor::HintText() {
-  tk::Interp& tcl = tk::Interp::Get();
-  if (tcl.Call({"winfo", "manager", hint_}).empty()) return "";
-  return tcl.Call({hint_, "cget", "-text"});
-}
+std::string GridEditor::HintText() { return tk::Interp::Get().Call({hint_, "cget", "-text"}); }
 
-// A key that the scale rule refused: the line says what the cell takes.
-void GridEditor::OnScaleKey(size_t position) {
+// A key that the cell's rule refused: the line says why, since the bell
+// alone is silent on many computers ("1,5" would become "15" unnoticed).
+void GridEditor::OnKey(size_t position, const std::string& key) {
   int refused = cells_[position]->refused_count();
   if (refused == refused_seen_[position]) return;
   refused_seen_[position] = refused;
-  ShowHint(position, AllowedScalesText());
+  ShowHint(position, RefusedKeyText(kRows[position / columns()].kind, key));
 }
 
 void GridEditor::OnFocusIn(const std::string& path) {

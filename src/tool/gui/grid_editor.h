@@ -46,6 +46,11 @@ namespace velmora::tool {
 // number).
 Validity DecimalRule(std::string_view text);
 
+// What the line under the grid says after a cell of `kind` refused the key
+// whose character is `key` (Tk's %A; empty for a key without one), e.g.
+// "\",\" is not accepted; the decimal point is \".\"".
+std::string RefusedKeyText(CellKind kind, std::string_view key);
+
 // Width of a cell, in average characters.
 inline constexpr int kCellWidth = 10;
 
@@ -96,8 +101,8 @@ class GridEditor {
   // The line under the grid about the cell at `position` in cells_.
   void ShowHint(size_t position, const std::string& need);
   void HideHint();
-  void AlignByValidity(tk::ValidatedEntry& cell);
-  void OnScaleKey(size_t position);
+  void OnKey(size_t position, const std::string& key);
+  std::string last_key_;  // the character of the last key pressed in a cell
   void OnFocusIn(const std::string& path);
   void OnFocusOut(const std::string& path);
   void ScrollIntoView(const std::string& widget);
