@@ -1,6 +1,10 @@
 #include "platform/file_error.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "common/text.h"
+#include "platform/file_system.h"
 #include "platform/internal/host.h"
 
 namespace velmora::platform {
@@ -15,6 +19,13 @@ std::string PathForMessage(std::string_view path) {
     for (char& c : shown)
       if (c == '/') c = '\\';
   return DisplayText(shown);
+}
+
+std::string WhyNotRead(const std::string& path, const std::exception& error) {
+  if (const auto* file = dynamic_cast<const FileError*>(&error); file && file->error_number() != 0)
+    return std::strerror(file->error_number());
+  if (!Fs().Exists(path)) return std::strerror(ENOENT);
+  return error.what();
 }
 
 }  // namespace velmora::platform

@@ -27,4 +27,9 @@ class FileError : public std::runtime_error {
 // bytes are shown as DisplayText shows them. Never fails.
 std::string PathForMessage(std::string_view path);
 
+// Why reading `path` failed with `error`, for a message: the system's text
+// of a FileError's number ("No such file or directory"), that text for a
+// path that does not exist whatever the reader said, else error.what().
+std::string WhyNotRead(const std::string& path, const std::exception& error);
+
 }  // namespace velmora::platform

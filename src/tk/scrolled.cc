@@ -280,10 +280,17 @@ ScrolledListBox::ScrolledListBox(std::string_view parent, ListBoxOptions options
   ScrollBars(path(), listbox_,
              {.horizontal = options_.horizontal, .vertical = options_.vertical});
   std::weak_ptr<ScrolledListBox*> self = self_;
-  Bind(listbox_, "<Double-ButtonRelease-1>", [self](const Interp::Args&) {
+  Bind(listbox_, "<Double-ButtonRelease-1>", [self](const Interp::Args& where) {
     auto s = self.lock();
-    if (s && *s && (*s)->options_.on_double_click) (*s)->options_.on_double_click();
-  });
+    if (!s || !*s || !(*s)->options_.on_double_click) return;
+    // The blank area below the last line holds no line: a double click
+    // there opens nothing (Tk would take the last line for it).
+    Interp& interp = Interp::Get();
+    const std::string& box = (*s)->listbox_;
+    std::vector<int> bbox = interp.CallIntList({box, "bbox", interp.Call({box, "nearest", where.at(0)})});
+    if (bbox.size() != 4 || std::stoi(where.at(0)) >= bbox[1] + bbox[3]) return;
+    (*s)->options_.on_double_click();
+  }, {"%y"});
 }
 
 void ScrolledListBox::SetItems(const std::vector<std::string>& items) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include "client_gui_fixture.h"
 #include "clients/gui/archive_chooser.h"
@@ -122,8 +123,10 @@ class ChooserTest : public ClientGuiTest {
     return -1;
   }
   // Chooses the line `text` with a click and "OK".
+  // `then` queues the handlers of what the choice opens.
   std::optional<ConfigDict> Choose(const std::string& text, int protoflag = 1,
-                                   const std::optional<std::string>& pathn = std::nullopt) {
+                                   const std::optional<std::string>& pathn = std::nullopt,
+                                   const std::function<void()>& then = {}) {
     OnNextModal([this, text](const std::string& window) {
       std::string list = Listbox(window);
       int index = LineIndex(list, text);
@@ -131,6 +134,7 @@ class ChooserTest : public ClientGuiTest {
       if (index >= 0) ClickLine(list, index);
       ClickButton(window, "OK");
     });
+    if (then) then();
     return SelectClient(".", protoflag, edict, 0, "Select client", std::nullopt, "", pathn);
   }
   std::vector<std::string> mapped_;
@@ -385,12 +389,31 @@ TEST_F(ChooserTest, AClientDeletedAfterTheIndexWasBuiltGivesNothing) {
   makeClist({}, 1);
   const std::string index_before = Read("Clients.index");
   fs::remove_all(DataDir() / "jdoe");
-  EXPECT_EQ(Choose(ProtocolLine("AT", "jdoe", "John Quincy Doe")), std::nullopt);
+  // Nothing comes back, after one message that says why.
+  std::vector<std::string> messages;
+  auto answer = [&](const std::string& screenshot) {
+    OnNextModal([&messages, screenshot](const std::string& w) {
+      for (const std::string& label : FindWidgets(w, "Label"))
+        if (std::string text = tk::Interp::Get().Call({label, "cget", "-text"}); !text.empty())
+          messages.push_back(text);
+      if (!screenshot.empty()) SaveScreenshot(w, screenshot);
+      tk::testing::FocusWindow(w);
+      tk::testing::PressKey(w, "Escape");
+    });
+  };
+  EXPECT_EQ(Choose(ProtocolLine("AT", "jdoe", "John Quincy Doe"), 1, std::nullopt,
+                   [&] { answer("chooser_client_gone"); }),
+            std::nullopt);
   EXPECT_FALSE(fs::exists(DataDir() / "jdoe"));
   EXPECT_EQ(Read("Clients.index"), index_before);
   // A client file without client.clientid: nothing either.
   Client("abc", "[client]\r\nfullname = Ann Bo Cole\r\n");
-  EXPECT_EQ(Choose(ProtocolLine("SMR", "abc", "Ann Bo Cole")), std::nullopt);
+  EXPECT_EQ(Choose(ProtocolLine("SMR", "abc", "Ann Bo Cole"), 1, std::nullopt, [&] { answer(""); }),
+            std::nullopt);
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "The client file C:\\Data\\jdoe\\CLIENT. cannot be read: No such file or directory",
+                          "The client file C:\\Data\\abc\\CLIENT. names no client: it has no client.clientid.",
+                      }));
 }
 
 TEST_F(ChooserTest, ACodeNameThatLeavesTheDataDirectoryIsNotOpened) {
@@ -442,25 +465,33 @@ TEST_F(ChooserTest, ScreenshotOfTheProtocolModeChooser) {
   EXPECT_TRUE(fs::exists(png));
 }
 
-TEST_F(ChooserTest, TypedFirstLettersMoveTheSelectionAndReturnActsAsOk) {
+TEST_F(ChooserTest, TypeAheadSpellsTheCodeNameAndRestartsAfterAPause) {
   // Lines: SMR abc, SMR jdoe, AT jdoe, EXP jsmith.
   struct Step {
     const char* key;
+    int at_ms;     // the key's event time: a second's pause starts afresh
     int selected;  // -1: nothing selected
   };
   const Step steps[] = {
-      {"Return", -1},  // no selection: Return does nothing
-      {"j", 1}, {"j", 2}, {"J", 3}, {"j", 1},  // on from the selection, round from the top
-      {"q", 1},                                // no code name starts with q
-      {"a", 0}, {"j", 1}, {"j", 2},
+      {"Return", 0, -1},                  // no selection: Return does nothing
+      {"j", 1000, 1}, {"s", 1200, 3},     // "js": jsmith, not the next j
+      {"a", 3000, 0},                     // after a pause: afresh
+      {"j", 5000, 1}, {"d", 5100, 1},     // "jd" still matches the selected line
+      {"j", 7000, 2}, {"j", 7100, 3}, {"J", 7200, 1},  // one letter again: its names in turn
+      {"q", 9000, 1},                     // no code name starts with q
+      {"j", 11000, 2},
   };
   OnNextModal([&](const std::string& window) {
     std::string list = Listbox(window);
     tk::testing::FocusWindow(list);
     for (const Step& step : steps) {
       SCOPED_TRACE(step.key);
-      if (std::string(step.key) == "Return") tk::testing::PressKey(list, step.key);
-      else tk::testing::TypeText(list, step.key);
+      if (std::string(step.key) == "Return") {
+        tk::testing::PressKey(list, step.key);
+      } else {
+        for (const char* type : {"<KeyPress>", "<KeyRelease>"})
+          tcl().Call({"event", "generate", list, type, "-keysym", step.key, "-time", step.at_ms});
+      }
       tcl().Update();
       ASSERT_EQ(tcl().Call({"winfo", "viewable", window}), "1");
       std::vector<std::string> selected = tcl().CallList({list, "curselection"});
@@ -472,6 +503,38 @@ TEST_F(ChooserTest, TypedFirstLettersMoveTheSelectionAndReturnActsAsOk) {
   ASSERT_TRUE(client.has_value());
   EXPECT_EQ(client->Get("client.clientid"), "jdoe");
   EXPECT_EQ(client->Get("pcode"), "AT");
+}
+
+// The keyboard cursor starts on the first line (or the preselected one);
+// the arrows, Home, End and the page keys move the selection; a double
+// click below the last line opens nothing.
+TEST_F(ChooserTest, MovingKeysStartAtTheTopAndABlankDoubleClickOpensNothing) {
+  struct Step {
+    const char* key;
+    int selected;
+  };
+  const Step steps[] = {{"Down", 0}, {"Down", 1}, {"End", 3}, {"Up", 2}, {"Home", 0},
+                        {"Next", 3}, {"Prior", 0}};
+  OnNextModal([&](const std::string& window) {
+    std::string list = Listbox(window);
+    tk::testing::FocusWindow(list);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.key);
+      tk::testing::PressKey(list, step.key);
+      tcl().Update();
+      std::vector<std::string> selected = tcl().CallList({list, "curselection"});
+      EXPECT_EQ(selected.empty() ? -1 : std::stoi(selected.front()), step.selected);
+    }
+    // Below the four lines: blank list area.
+    const int y = tcl().CallInt({"winfo", "height", list}) - 5;
+    for (int click = 0; click < 2; ++click)
+      for (const char* type : {"<ButtonPress-1>", "<ButtonRelease-1>"})
+        tcl().Call({"event", "generate", list, type, "-x", 20, "-y", y});
+    tcl().Update();
+    EXPECT_EQ(tcl().Call({"winfo", "viewable", window}), "1");
+    tk::testing::PressKey(window, "Escape");  // Cancel
+  });
+  EXPECT_EQ(SelectClient(".", 1, edict), std::nullopt);
 }
 
 TEST_F(ChooserTest, TheSelectedLineStandsOutFromTheList) {

@@ -93,6 +93,46 @@ TEST_F(DialogTest, ReturnPressesTheDefaultButtonOnly) {
   EXPECT_THROW(Dialog({.title = "Bad", .buttons = {"OK", "OK"}}), Error);
 }
 
+// Escape is Cancel, or the close control where there is no Cancel; Return
+// presses the focused button before the default one. The focus is the
+// dialog's from the start: no FocusWindow before the keys.
+TEST_F(DialogTest, EscapeAndReturnAsPeopleExpectThem) {
+  struct Case {
+    std::vector<std::string> buttons;
+    std::optional<std::string> default_button;
+    std::string focused;  // the button given the focus first; "" none
+    std::string key;
+    std::optional<std::string> result;
+  };
+  const std::vector<Case> cases = {
+      {{"OK", "Cancel"}, "OK", "", "Escape", "Cancel"},
+      {{"Close without saving", "Stay"}, "Stay", "", "Escape", std::nullopt},
+      {{"Yes", "No"}, "Yes", "No", "Return", "No"},
+      {{"OK", "Cancel"}, std::nullopt, "Cancel", "Return", "Cancel"},
+      {{"OK"}, "OK", "", "Return", "OK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key + " with focus on \"" + c.focused + "\"");
+    std::vector<std::string> pressed;
+    Dialog dlg({.title = "Keys", .buttons = c.buttons, .default_button = c.default_button,
+                .on_press = [&](const std::string& b) { pressed.push_back(b); return true; }});
+    OnNextModal([&](const std::string& window) {
+      std::string focus = tcl().Call({"focus"});
+      EXPECT_EQ(focus.rfind(window, 0), 0u) << focus;
+      if (!c.focused.empty()) {
+        std::string button = testing::FindButton(window, c.focused);
+        tcl().Call({"focus", button});
+        PressKey(button, c.key);
+      } else {
+        PressKey(window, c.key);
+      }
+    });
+    EXPECT_EQ(dlg.Activate(), c.result);
+    // A Cancel goes through the press handler as a click would.
+    EXPECT_EQ(pressed, c.result ? std::vector<std::string>{*c.result} : std::vector<std::string>{});
+  }
+}
+
 TEST_F(DialogTest, PressHandlerCanRefuseAButton) {
   int ok_presses = 0;
   Dialog dlg({.title = "Refuse",

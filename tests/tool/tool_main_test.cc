@@ -164,23 +164,39 @@ TEST_F(ToolMainTest, AFailedWriteBackIsReportedNamingTheFile) {
   EXPECT_NE(drives.Read(file + "$$").find("threshold=2.0|4.25|6.5|8.75"), std::string::npos);
 }
 
-TEST_F(ToolMainTest, AnUnreadableLayoutEndsTheProgramQuietly) {
+// The cycle still ends at a protocol directory it cannot use, but after
+// one message naming the file and what is wrong with it.
+TEST_F(ToolMainTest, AnUnreadableLayoutIsNamedInOneMessageBeforeTheProgramEnds) {
   struct Case {
     const char* name;
-    std::string lastlayout;
+    std::string lastlayout;  // "" removes the file
+    std::string message;
   };
+  const std::string file = "The file C:\\Velmora\\CLIENTS\\abrown\\SMR\\";
   const Case cases[] = {
-      {"no layout option", "[layout]\r\nname = x\r\n"},
-      {"no lastset file for the layout", "[layout]\r\nlayout = 99\r\n"},
-      {"a layout name that leaves the directory", "[layout]\r\nlayout = x\\..\\..\\jdoe\\SMR\\x\r\n"},
-      {"not INI text", "layout = 5\r\n"},
+      {"no layout option", "[layout]\r\nname = x\r\n",
+       file + "lastlayout.ini names no layout (no option layout in section layout)."},
+      {"no lastset file for the layout", "[layout]\r\nlayout = 99\r\n",
+       file + "lastset.99 cannot be read: No such file or directory"},
+      {"no lastlayout.ini", "", file + "lastlayout.ini cannot be read: No such file or directory"},
+      {"a layout name that leaves the directory", "[layout]\r\nlayout = x\\..\\..\\jdoe\\SMR\\x\r\n",
+       file + "lastlayout.ini: the layout name \"x\\..\\..\\jdoe\\SMR\\x\" is not a file name."},
   };
   MakeDemo();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    drives.Write("Velmora/CLIENTS/abrown/SMR/lastlayout.ini", c.lastlayout);
+    if (c.lastlayout.empty()) std::filesystem::remove(drives.c() / "Velmora/CLIENTS/abrown/SMR/lastlayout.ini");
+    else drives.Write("Velmora/CLIENTS/abrown/SMR/lastlayout.ini", c.lastlayout);
+    std::vector<std::string> messages;
     OnNextModal([&](const std::string& w) { ChooseLine(w, "SMR  abrown "); });
+    OnNextModal([&](const std::string& w) {
+      messages.push_back(MessageText(w));
+      if (messages.size() == 1 && c.lastlayout.empty()) tk::testing::SaveScreenshot(w, "tool_layout_cannot_be_read");
+      tk::testing::FocusWindow(w);
+      tk::testing::PressKey(w, "Return");  // the message answers Return
+    });
     EXPECT_EQ(main(".", "C:\\Velmora"), 0);
+    EXPECT_EQ(messages, std::vector<std::string>{c.message + "\nThe settings editor ends here."});
     EXPECT_EQ(tk::testing::PendingModalHandlers(), 0u);
   }
 }

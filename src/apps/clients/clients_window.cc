@@ -23,6 +23,7 @@ constexpr std::string_view kCancel = "Cancel";
 void ShowDeskMessage(const std::string& parent, const std::string& text) {
   tk::MessageDialog dialog({.dialog = {.title = std::string(kClientsTitle),
                                        .buttons = {"OK"},
+                                       .default_button = "OK",
                                        .parent = parent},
                             .text = text,
                             .wrap_length = kMessageWrap});

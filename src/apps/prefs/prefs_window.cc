@@ -20,7 +20,7 @@ constexpr int kMessageWrap = 480;
 // One message box over `root` and the same text on stderr.
 void Tell(const std::string& root, std::string_view title, const std::string& text) {
   std::cerr << "velmora-prefs: " << text << "\n";
-  tk::MessageDialog dialog({.dialog = {.title = std::string(title), .buttons = {"OK"}, .parent = root},
+  tk::MessageDialog dialog({.dialog = {.title = std::string(title), .buttons = {"OK"}, .default_button = "OK", .parent = root},
                             .text = text,
                             .wrap_length = kMessageWrap});
   dialog.Activate();

@@ -5,8 +5,10 @@
 #include "clients/error.h"
 #include "clients/gui/internal/chooser_dialog.h"
 #include "clients/masking.h"
+#include "inistore/ini.h"
 #include "platform/file_error.h"
 #include "platform/file_system.h"
+#include "tk/standard_dialogs.h"
 
 namespace velmora::clients {
 
@@ -50,6 +52,28 @@ std::string EmptyListHint(const std::string& base, bool scanned, int protoflag) 
   std::string folder = platform::PathForMessage(base.substr(0, base.find_last_not_of("\\/") + 1));
   std::string what = protoflag ? "No clients with a protocol class in use" : "No clients";
   return what + (scanned ? " in the folder " : " in the client data folder ") + folder + ".";
+}
+
+// The chosen client's file; nothing, after one message saying why, when it
+// cannot be read or names no client (another workstation moved the client
+// away since the list was made): the person learns why nothing opens.
+std::optional<ConfigDict> ReadChosenClient(const std::string& root, const std::string& title,
+                                           const std::string& path) {
+  const std::string file = "The client file " + platform::PathForMessage(path);
+  std::string text;
+  try {
+    ConfigDict client = ini::LoadConfig(path);
+    if (client.Contains(kClientIdKey)) return client;
+    text = file + " names no client: it has no client.clientid.";
+  } catch (const std::exception& e) {
+    text = file + " cannot be read: " + platform::WhyNotRead(path, e);
+  }
+  tk::MessageDialog notice({.dialog = {.title = title, .buttons = {"OK"}, .default_button = "OK", .parent = root},
+                            .text = text,
+                            .icon = "error",
+                            .wrap_length = 480});
+  notice.Activate();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -99,8 +123,8 @@ std::optional<ConfigDict> SelectClient(const std::string& root, int protoflag, c
     return std::nullopt;
   }
   const std::string path = ClientPathOf(base, line, protoflag);
-  std::optional<ConfigDict> client = ReadClientFile(path);
-  if (!client || !client->Contains(kClientIdKey)) return std::nullopt;
+  std::optional<ConfigDict> client = ReadChosenClient(root, title, path);
+  if (!client) return std::nullopt;
   // A client without a GUID gets one, and its file is read again.
   if (!client->Contains("client.xguid")) {
     BackFillGuid(*client->Find(kClientIdKey), env);

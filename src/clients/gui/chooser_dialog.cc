@@ -1,5 +1,6 @@
 #include "clients/gui/internal/chooser_dialog.h"
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -50,24 +51,90 @@ void ShowEmptyHint(const std::string& listbox, const std::string& hint) {
   tcl.Call({"place", label, "-x", 6, "-y", 6, "-anchor", "nw"});
 }
 
-// Typing a letter or digit in the list selects the next line, after the
-// selected one and round from the top, whose code name starts with it
-// (letter case aside).
-void JumpByFirstLetter(tk::ScrolledListBox& list, const std::vector<std::string>& names,
-                       const std::string& typed) {
-  if (typed.size() != 1 || !std::isalnum(static_cast<unsigned char>(typed[0])) || names.empty())
-    return;
-  char wanted = static_cast<char>(std::tolower(static_cast<unsigned char>(typed[0])));
-  std::vector<int> selected = list.Selection();
-  size_t count = names.size();
-  size_t start = selected.empty() ? 0 : static_cast<size_t>(selected.front()) + 1;
-  for (size_t step = 0; step < count; ++step) {
-    size_t i = (start + step) % count;
-    if (!names[i].empty() && std::tolower(static_cast<unsigned char>(names[i][0])) == wanted) {
-      list.Select(static_cast<int>(i));
-      list.See(static_cast<int>(i));
+// Type-ahead as list views on Windows do it: the keys typed within a
+// second of each other spell the start of a code name (letter case aside),
+// and the first line from the selected one on whose name starts so is
+// selected; after a pause a key starts afresh, from the line after the
+// selected one, so that one letter typed again steps through its names.
+class TypeAhead {
+ public:
+  static constexpr unsigned long kPauseMs = 1000;
+
+  void Key(tk::ScrolledListBox& list, const std::vector<std::string>& names, const std::string& typed,
+           unsigned long time_ms) {
+    if (typed.size() != 1 || !std::isgraph(static_cast<unsigned char>(typed[0])) || names.empty()) return;
+    const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(typed[0])));
+    const bool goes_on = !typed_.empty() && time_ms - last_ms_ <= kPauseMs;
+    last_ms_ = time_ms;
+    typed_ = goes_on ? typed_ + key : std::string(1, key);
+    std::vector<int> selected = list.Selection();
+    const size_t here = selected.empty() ? 0 : static_cast<size_t>(selected.front());
+    // Going on, the selected line may still match; afresh, the next one.
+    const size_t start = goes_on || selected.empty() ? here : here + 1;
+    if (Select(list, names, typed_, start)) return;
+    // The same letter again and again: step through the names it starts.
+    if (typed_.find_first_not_of(key) == std::string::npos) Select(list, names, std::string(1, key), here + 1);
+  }
+
+ private:
+  static bool Select(tk::ScrolledListBox& list, const std::vector<std::string>& names, const std::string& prefix,
+                     size_t start) {
+    const size_t count = names.size();
+    for (size_t step = 0; step < count; ++step) {
+      const size_t i = (start + step) % count;
+      if (StartsWith(names[i], prefix)) {
+        list.Select(static_cast<int>(i));
+        return true;
+      }
+    }
+    return false;
+  }
+  static bool StartsWith(const std::string& name, const std::string& prefix) {
+    if (name.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(name[i])) != prefix[i]) return false;
+    return true;
+  }
+
+  std::string typed_;
+  unsigned long last_ms_ = 0;
+};
+
+// The arrows, Home, End, Page Up and Page Down move the selection; with no
+// line selected yet, each of them selects the first line.
+void BindMovingKeys(tk::ScrolledListBox& list) {
+  auto move = [&list](const std::string& key) {
+    const int size = list.Size();
+    if (size == 0) return;
+    tk::Interp& tcl = tk::Interp::Get();
+    std::vector<int> selected = list.Selection();
+    if (selected.empty()) {
+      list.Select(0);
       return;
     }
+    const int here = selected.front();
+    const int page = std::max(1, tcl.CallInt({list.listbox(), "nearest", tcl.Call({"winfo", "height", list.listbox()})}) -
+                                     list.FirstVisible());
+    int to = here;
+    if (key == "Home") to = 0;
+    else if (key == "End") to = size - 1;
+    else if (key == "Prior") to = std::max(0, here - page);
+    else if (key == "Next") to = std::min(size - 1, here + page);
+    else if (key == "Up") to = std::max(0, here - 1);
+    else to = std::min(size - 1, here + 1);
+    list.Select(to);
+  };
+  for (const char* key : {"Home", "End", "Prior", "Next", "Up", "Down"}) {
+    const std::string name = key;
+    tk::Interp::Get().Call({"bind", list.listbox(), std::string("<") + key + ">",
+                            tk::Interp::Get().CreateFunction(
+                                "listmove",
+                                [move, name](const tk::Interp::Args&) {
+                                  move(name);
+                                  return std::string();
+                                },
+                                list.listbox()) +
+                                "; break"});
   }
 }
 
@@ -119,14 +186,21 @@ std::optional<int> ChooseLine(const ChooserSpec& spec) {
   // The keyboard works the list: first letters move the selection, Return
   // on a selected line is "OK" (Return does nothing without a selection).
   dialog.SetInitialFocus(list.listbox());
+  TypeAhead type_ahead;
   tk::Bind(list.listbox(), "<KeyPress>",
-           [&list, &spec](const tk::Interp::Args& f) { JumpByFirstLetter(list, spec.names, f[0]); },
-           {"%A"});
+           [&list, &spec, &type_ahead](const tk::Interp::Args& f) {
+             type_ahead.Key(list, spec.names, f.at(0), std::stoul(f.at(1)));
+           },
+           {"%A", "%t"});
+  BindMovingKeys(list);
   tk::Bind(list.listbox(), "<Return>", [&list, &dialog](const tk::Interp::Args&) {
     if (!list.Selection().empty()) dialog.Deactivate("OK");
   });
   // The preselected line, scrolled into view once the list has its size.
+  // The keyboard cursor starts there, or on the first line (Tk leaves it
+  // on the last line added).
   if (spec.preselect) list.Select(*spec.preselect);
+  else if (!spec.lines.empty()) tcl.Call({list.listbox(), "activate", 0});
   *shown = [&] {
     PinWindow(dialog.window(), spec.root);
     if (spec.preselect) list.See(*spec.preselect);

@@ -18,7 +18,7 @@ constexpr int kMessageWrap = 480;
 
 // A message over `parent` with one "OK"; returns when it is dismissed.
 void ShowNotice(const std::string& parent, const std::string& title, const std::string& text) {
-  tk::MessageDialog notice({.dialog = {.title = title, .buttons = {"OK"}, .parent = parent},
+  tk::MessageDialog notice({.dialog = {.title = title, .buttons = {"OK"}, .default_button = "OK", .parent = parent},
                             .text = text,
                             .wrap_length = kMessageWrap});
   notice.Activate();

@@ -6,6 +6,7 @@
 #include "clients/gui/chooser.h"
 #include "common/text.h"
 #include "inistore/ini.h"
+#include "platform/file_error.h"
 #include "platform/paths.h"
 #include "prefs/gui/config_error_box.h"
 #include "tk/interp.h"
@@ -28,27 +29,39 @@ bool root_close_requested = false;
 // A quiet end still leaves a line for whoever reads the program's output.
 void Note(const std::string& text) { std::cerr << "velmora-lastset: " << text << "\n"; }
 
+// The cycle ends at a file it needs: said on the output and in one message,
+// so that the person knows why the program ends.
+void EndsAt(const std::string& root, const std::string& text) {
+  Note(text);
+  ShowMessage(root, text + "\nThe settings editor ends here.");
+}
+
+std::string CannotRead(const std::string& path, const std::exception& e) {
+  return "The file " + platform::PathForMessage(path) + " cannot be read: " + platform::WhyNotRead(path, e);
+}
+
 // The layout name of `pdir`'s lastlayout.ini; nothing when the file cannot
 // be read or has no layout.layout. A name that could lead out of the
 // protocol directory (a separator, a drive colon) counts as none: it comes
 // from a file and becomes part of the path that is rewritten.
-std::optional<std::string> LastLayout(const std::string& pdir) {
+std::optional<std::string> LastLayout(const std::string& root, const std::string& pdir) {
   std::string path = platform::JoinPath(pdir, kLastLayoutFile);
   ConfigDict layout;
   try {
     layout = ini::LoadConfig(path);
   } catch (const std::exception& e) {
-    Note(e.what());
+    EndsAt(root, CannotRead(path, e));
     return std::nullopt;
   }
   std::optional<std::string> name = layout.Get(kLayoutKey);
   if (!name) {
-    Note(DisplayText(path) + ": no option layout in section layout");
+    EndsAt(root, "The file " + platform::PathForMessage(path) + " names no layout (no option layout in section layout).");
     return std::nullopt;
   }
   std::string trimmed(Trim(*name));
   if (trimmed.find_first_of(std::string("\\/:\0", 4)) != std::string::npos) {
-    Note(DisplayText(path) + ": the layout name \"" + DisplayText(trimmed) + "\" is not a file name");
+    EndsAt(root, "The file " + platform::PathForMessage(path) + ": the layout name \"" + DisplayText(trimmed) +
+                     "\" is not a file name.");
     return std::nullopt;
   }
   return trimmed;
@@ -67,14 +80,14 @@ void WriteBack(const std::string& root, const ConfigDict& ls, const std::string&
 
 // One cycle after the choice; false when the loop ends.
 bool EditProtocolDirectory(const std::string& root, const std::string& pdir) {
-  std::optional<std::string> layout = LastLayout(pdir);
+  std::optional<std::string> layout = LastLayout(root, pdir);
   if (!layout) return false;
   std::string lastset_path = platform::JoinPath(pdir, "lastset." + *layout);
   ConfigDict ls;
   try {
     ls = ini::LoadConfig(lastset_path);
   } catch (const std::exception& e) {
-    Note(e.what());
+    EndsAt(root, CannotRead(lastset_path, e));
     return false;
   }
   std::string fmt = StageFormat(platform::JoinPath(pdir, "stages." + *layout));
@@ -115,6 +128,7 @@ bool RootCloseRequested() { return root_close_requested; }
 void ShowMessage(const std::string& root, const std::string& text) {
   tk::MessageDialog dialog({.dialog = {.title = std::string(kMessageTitle),
                                        .buttons = {"OK"},
+                                       .default_button = "OK",  // Return, as in Tk's own box
                                        .placement = tk::Placement::CentredFirst(),
                                        .parent = root,
                                        .on_shown = {}},
