@@ -137,6 +137,12 @@ std::string CutFullName(std::string_view typed) {
   return std::string(typed.substr(0, at));
 }
 
+size_t FullNameCharacters(std::string_view typed) {
+  size_t n = 0;
+  for (size_t at = 0; at < typed.size(); at += CharacterLength(typed, at)) ++n;
+  return n;
+}
+
 std::string SexDefaultButton(const std::optional<std::string>& bsex) {
   if (bsex == "M") return std::string(kSexButtons[0]);
   if (bsex == "F") return std::string(kSexButtons[1]);

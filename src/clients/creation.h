@@ -90,6 +90,12 @@ std::string ExistingDirectoryMessage(const std::string& path);
 // characters; bytes that are not UTF-8 count one each), not trimmed.
 std::string CutFullName(std::string_view typed);
 
+// The number of characters of `typed` as CutFullName counts them.
+size_t FullNameCharacters(std::string_view typed);
+
+// The line under the full-name field once it holds kFullNameLength characters.
+inline constexpr std::string_view kFullNameLimitNote = "A full name has at most 63 characters: no more can be typed.";
+
 // The button that a starting value makes the default: "Male" for "M",
 // "Female" for "F", "Unspecified" for anything else and for nothing.
 std::string SexDefaultButton(const std::optional<std::string>& bsex);

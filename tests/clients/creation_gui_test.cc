@@ -104,6 +104,17 @@ class CreationTest : public ClientGuiTest {
     });
   }
   void Cancel() { OnNextModal([](const std::string& w) { PressButton(w, "Cancel"); }); }
+  // Answers the date prompt with `date` and "OK".
+  void AnswerDate(const std::string& date) {
+    OnNextModal([date](const std::string& w) {
+      std::string entry = Entry(w);
+      FocusWindow(entry);
+      tk::testing::SelectEntryRange(entry, 0, static_cast<int>(tk::Interp::Get().Call({entry, "get"}).size()));
+      tk::testing::PressKey(entry, "BackSpace");
+      TypeText(entry, date);
+      PressButton(w, "OK");
+    });
+  }
 
   std::vector<std::string> before_;
 };
@@ -245,6 +256,51 @@ TEST_F(CreationTest, CreatesTheClientFromTheFourPrompts) {
     EXPECT_FALSE(fs::exists(DataDir() / "Clients.index"));
     EXPECT_EQ(_loadCdict({}, edict).Find(id)->full, typed_full.substr(0, 63));
   }
+}
+
+// The full-name field takes at most 63 characters and says so under it once
+// they are reached; a longer name stored before can still be shortened.
+TEST_F(CreationTest, TheFullNameFieldStopsAt63CharactersAndSaysSo) {
+  const std::string long_name = "Alexandra Josephine Wilhelmina Montgomery-Fitzgerald Featherstonehaugh";  // 70
+  struct Case {
+    const char* what;
+    std::optional<std::string> old_full;
+    std::string typed;
+    int backspaces;      // pressed after typing
+    std::string shown;   // the field afterwards
+    bool note;           // the limit line under it
+  };
+  const Case cases[] = {
+      {"72 typed", std::nullopt, long_name + "ab", 0, long_name.substr(0, 63), true},
+      {"62 typed", std::nullopt, std::string(62, 'n'), 0, std::string(62, 'n'), false},
+      {"63 typed", std::nullopt, std::string(63, 'n'), 0, std::string(63, 'n'), true},
+      {"63 then one taken back", std::nullopt, std::string(63, 'n'), 1, std::string(62, 'n'), false},
+      {"a stored 70, shortened", long_name, "x", 2, long_name.substr(0, 68), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string shown, note;
+    OnNextModal([&](const std::string& w) {
+      std::string entry = Entry(w);
+      FocusWindow(entry);
+      tk::testing::PressKey(entry, "End");
+      TypeText(entry, c.typed);
+      for (int i = 0; i < c.backspaces; ++i) tk::testing::PressKey(entry, "BackSpace");
+      tcl().Update();
+      shown = tcl().Call({entry, "get"});
+      note = tcl().Call({w + ".interior.limit", "cget", "-text"});
+      if (std::string(c.what) == "72 typed") tk::testing::SaveScreenshot(w, "full_name_limit");
+      PressButton(w, "OK");
+    });
+    AnswerDate("1/2/85");
+    AnswerSex("Male");
+    std::optional<FullDob> values = _getfulldob(".", "kim", c.old_full, std::nullopt, std::nullopt);
+    ASSERT_TRUE(values.has_value());
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(note, c.note ? std::string(kFullNameLimitNote) : "");
+    EXPECT_EQ(values->fullname, CutFullName(c.shown));
+  }
+  EXPECT_EQ(FullNameCharacters("Zo\xC3\xAB \xE6\x9D\x8E"), 5u);
 }
 
 TEST_F(CreationTest, CancelAtAnyPromptWritesNothing) {

@@ -1,5 +1,7 @@
 #include "clients/gui/creation_dialogs.h"
 
+#include <algorithm>
+
 #include "clients/client_lines.h"
 #include "clients/gui/busy_box.h"
 #include "clients/gui/chooser.h"
@@ -100,6 +102,43 @@ std::optional<std::string> AskText(const std::string& root, const std::string& t
   return prompt.Text();
 }
 
+// The full-name prompt: AskText's prompt whose field takes at most
+// kFullNameLength characters and says so under it once they are reached
+// (a longer name would be cut when stored, without a word).
+std::optional<std::string> AskFullName(const std::string& root, const std::string& title,
+                                       const std::optional<std::string>& start) {
+  tk::Interp& tcl = tk::Interp::Get();
+  // A longer name stored before can still be shortened, key by key (and is
+  // pink while it is longer than a name can be).
+  const size_t most = std::max(kFullNameLength, FullNameCharacters(start.value_or("")));
+  tk::PromptDialog prompt(
+      {.dialog = {.title = title, .buttons = {"OK", "Cancel"}, .placement = tk::Placement::CentredFirst(),
+                  .parent = root},
+       .entry = {.width = kPromptEntryWidth,
+                 .validator = [most](const std::string& text) {
+                   const size_t n = FullNameCharacters(text);
+                   if (n <= kFullNameLength) return Validity::kValid;
+                   return n <= most ? Validity::kPartial : Validity::kError;
+                 },
+                 .initial_text = start.value_or("")}});
+  // Always there, so the buttons stay put when it speaks.
+  const std::string note = prompt.interior() + ".limit";
+  tcl.Call({"label", note, "-text", "", "-anchor", "w", "-foreground", "#a00000"});
+  tcl.Call({"pack", note, "-side", "top", "-fill", "x", "-padx", 10});
+  tk::ValidatedEntry& field = prompt.entry();
+  int refused = field.refused_count();
+  auto update = [&] {
+    const bool full = FullNameCharacters(field.Text()) >= kFullNameLength || field.refused_count() != refused;
+    refused = field.refused_count();
+    tcl.Call({note, "configure", "-text", full ? std::string(kFullNameLimitNote) : std::string()});
+  };
+  field.OnChange(update);
+  tk::Bind(field.path(), "<KeyRelease>", [&](const tk::Interp::Args&) { update(); });
+  update();
+  if (prompt.Activate() != "OK") return std::nullopt;
+  return prompt.Text();
+}
+
 // The biological-sex dialog: "M", "F" or "U", or nothing when cancelled.
 std::optional<std::string> AskSex(const std::string& root, const std::string& clientid,
                                   const std::optional<std::string>& oldbsex) {
@@ -124,7 +163,7 @@ std::optional<FullDob> _getfulldob(const std::string& root, const std::string& c
                                    const std::optional<std::string>& olddob,
                                    const std::optional<std::string>& oldbsex) {
   std::optional<std::string> full =
-      AskText(root, std::string(kFullNameTitle) + clientid, oldfull, Validator());
+      AskFullName(root, std::string(kFullNameTitle) + clientid, oldfull);
   if (!full) return std::nullopt;
   std::optional<std::string> dob =
       AskText(root, std::string(kDobTitle) + clientid, olddob, DateValidator());
