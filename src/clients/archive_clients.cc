@@ -26,6 +26,21 @@ struct MemberCloser {
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 using Member = std::unique_ptr<zip_file_t, MemberCloser>;
 
+// The archive held in `bytes`, which must outlive it; nothing when it is
+// no ZIP archive libzip can read.
+Archive OpenInMemory(const std::string& bytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  Archive archive;
+  if (zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error)) {
+    archive.reset(zip_open_from_source(source, ZIP_RDONLY, &error));
+    // Owned by the archive once open.
+    if (!archive) zip_source_free(source);
+  }
+  zip_error_fini(&error);
+  return archive;
+}
+
 enum class MemberState { kMissing, kEmpty, kUnusable, kRead };
 
 // Reads member `name` of `archive` into `text`, at most the cap plus one
@@ -75,15 +90,15 @@ std::optional<ArchiveClient> ArchiveLineOf(const std::string& text, const std::s
 }  // namespace
 
 std::optional<std::string> ReadArchivedClientText(const std::string& path) {
-  // The archive, opened by its host path.
-  std::string host;
+  // The archive's bytes, read through the file layer like every other
+  // file, then opened in memory.
+  std::string bytes;
   try {
-    host = platform::HostPath(path);
+    bytes = platform::Fs().ReadFile(path);
   } catch (const platform::FileError&) {
     return std::nullopt;
   }
-  int error = 0;
-  Archive archive(zip_open(host.c_str(), ZIP_RDONLY, &error));
+  Archive archive = OpenInMemory(bytes);
   if (!archive) return std::nullopt;
   // The first member that exists and is not empty is the client
   // text; when that one cannot be used, the archive has none.

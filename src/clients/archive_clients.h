@@ -2,7 +2,8 @@
 // ARCHIVES): one archive per client, named <base>.zip, holding the client
 // file as the member <base>/client. (or CLIENT., client, CLIENT).
 //
-// Archives are read with libzip. An archive that is no ZIP file, is
+// Archives are read through the file layer (platform::Fs()) and opened in
+// memory with libzip. An archive that is no ZIP file, is
 // truncated or damaged, holds its client member encrypted, or holds no
 // client member is left out without stopping the list. A member is read
 // only up to kMaxClientMemberBytes: a client file is a few hundred bytes,

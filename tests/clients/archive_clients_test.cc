@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "chooser_fixture.h"
 #include "clients/error.h"
+#include "support/fault_loop.h"
 #include "support/host_files.h"
 
 namespace velmora::clients {
@@ -112,6 +115,47 @@ TEST_F(ArchiveClients, LargeMembersAreNeverReadWhole) {
   testing::WriteHostFile(Zip("huge.zip"), bytes);
   EXPECT_EQ(ReadArchivedClientText("C:\\Arch\\huge.zip"), std::nullopt);
   EXPECT_EQ(Lines(), std::vector<std::string>{Pad("cap", 32) + "  At Cap"});
+}
+
+// Archives are read through the file layer: every failing read leaves its
+// archive out (or fails the listing with the file system's error), and
+// never gives a line that is not the archive's own.
+TEST_F(ArchiveClients, FailingReadsLeaveArchivesOutAndNeverGiveAWrongLine) {
+  Archive("a.zip", {{"a/client.", ClientText("alpha", "Al Alpha")}});
+  Archive("b.zip", {{"b/CLIENT", ClientText("bravo", "Bea Bravo")}});
+  const std::vector<std::string> all = {Pad("alpha", 32) + "  Al Alpha",
+                                        Pad("bravo", 32) + "  Bea Bravo"};
+  std::optional<std::string> text;
+  int tried = velmora::testing::RunFaultLoop("archive read", {
+      .setup = [&] { text.reset(); },
+      .op = [&] {
+        text = ReadArchivedClientText("C:\\Arch\\a.zip");
+        return text == ClientText("alpha", "Al Alpha");
+      },
+      .check = [&](const velmora::testing::FaultRun& run) {
+        EXPECT_FALSE(run.reported_success);
+        EXPECT_EQ(text, std::nullopt);
+      },
+      .recover = nullptr});
+  EXPECT_GT(tried, 0);  // the archive's bytes came through the file system
+
+  std::vector<std::string> lines;
+  tried = velmora::testing::RunFaultLoop("archive list", {
+      .setup = [&] { lines.clear(); },
+      .op = [&] {
+        lines = Lines();
+        return lines == all;
+      },
+      .check = [&](const velmora::testing::FaultRun& run) {
+        if (!run.error.empty()) {
+          EXPECT_NE(run.error.find("Arch"), std::string::npos) << run.error;
+        }
+        // What is listed is some of the lines, in their order.
+        EXPECT_TRUE(std::includes(all.begin(), all.end(), lines.begin(), lines.end()))
+            << ::testing::PrintToString(lines);
+      },
+      .recover = nullptr});
+  EXPECT_GE(tried, 2);  // the listing and each archive
 }
 
 TEST_F(ArchiveClients, OnlyZipNamesInTheArchivesDirectoryCount) {

@@ -3,8 +3,6 @@
 // an environment dictionary with the masking settings, and ZIP archives.
 #pragma once
 
-#include <zip.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +10,8 @@
 
 #include "clients/guid.h"
 #include "clients/store.h"
+#include "clients/zip_writer.h"
+#include "support/host_files.h"
 #include "support/temp_drives.h"
 
 namespace velmora::clients::testing_support {
@@ -44,27 +44,13 @@ struct ZipMember {
 // Writes a ZIP archive at host path `path` (deflated members). Returns false
 // when libzip refuses.
 inline bool WriteZip(const std::filesystem::path& path, const std::vector<ZipMember>& members) {
-  std::filesystem::create_directories(path.parent_path());
-  int error = 0;
-  zip_t* archive = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (archive == nullptr) return false;
-  for (const ZipMember& m : members) {
-    // libzip keeps the buffer until zip_close; the members outlive it.
-    zip_source_t* source = zip_source_buffer(archive, m.content.data(), m.content.size(), 0);
-    zip_int64_t index = zip_file_add(archive, m.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-      zip_source_free(source);
-      zip_discard(archive);
-      return false;
-    }
-    if (m.encrypted &&
-        zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256,
-                                "secret") != 0) {
-      zip_discard(archive);
-      return false;
-    }
-  }
-  return zip_close(archive) == 0;
+  ZipWriter zip;
+  for (const ZipMember& m : members)
+    if (!zip.Add(m.name, m.content, m.encrypted ? "secret" : "")) return false;
+  std::optional<std::string> bytes = zip.Finish();
+  if (!bytes) return false;
+  velmora::testing::WriteHostFile(path, *bytes);
+  return true;
 }
 
 // The data directory C:\Data with an environment dictionary that names it and

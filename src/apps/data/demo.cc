@@ -1,12 +1,12 @@
 #include "apps/data/demo.h"
 
-#include <zip.h>
-
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "clients/guid.h"
+#include "clients/zip_writer.h"
 #include "common/number_text.h"
 #include "common/text.h"
 #include "common/value.h"
@@ -324,20 +324,18 @@ void WriteInstalledStages(const std::string& root) {
                 StagesText(layout));
 }
 
+// The archive is made in memory and put in place as any rewritten file is.
 void WriteZip(const std::string& path, const std::string& member, const std::string& content) {
   MakeDirectories(platform::DirName(path));
-  std::string host = platform::HostPath(path);
-  int error = 0;
-  zip_t* archive = zip_open(host.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (archive == nullptr) throw DemoError(path + ": the archive cannot be created");
-  zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-  if (source == nullptr || zip_file_add(archive, member.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-    if (source != nullptr) zip_source_free(source);
-    zip_discard(archive);
+  clients::ZipWriter zip;
+  if (!zip.ok()) throw DemoError(path + ": the archive cannot be created");
+  if (!zip.Add(member, content))
     throw DemoError(path + ": the client file cannot be added to the archive");
-  }
-  if (zip_close(archive) != 0) {
-    zip_discard(archive);
+  std::optional<std::string> bytes = zip.Finish();
+  if (!bytes) throw DemoError(path + ": the archive cannot be written");
+  try {
+    platform::ReplaceFile(path, *bytes);
+  } catch (const platform::FileError&) {
     throw DemoError(path + ": the archive cannot be written");
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "clients/archive_clients.h"
 #include "clients/store.h"
 #include "inistore/ini.h"
 #include "pickle/pickle.h"
@@ -87,8 +88,19 @@ TEST(DemoTest, AnInstallationTheToolCanWorkOn) {
   EXPECT_NE(platform::ReadDosAttributes("C:\\Velmora\\CLIENTS\\demo-sham") &
                 platform::kAttributeHidden,
             0u);
-  EXPECT_TRUE(platform::Fs().Exists("C:\\Velmora\\ARCHIVES\\gmoreau.zip"));
-  EXPECT_TRUE(platform::Fs().Exists("C:\\Velmora\\ARCHIVES\\dokafor.zip"));
+  // Two archives and nothing beside them, each holding its client file.
+  std::vector<std::string> archives;
+  for (const platform::DirEntry& e : platform::Fs().ListDirectory("C:\\Velmora\\ARCHIVES"))
+    archives.push_back(e.name);
+  EXPECT_EQ(archives, (std::vector<std::string>{"dokafor.zip", "gmoreau.zip"}));
+  for (std::string code : {"gmoreau", "dokafor"}) {
+    SCOPED_TRACE(code);
+    std::optional<std::string> text =
+        clients::ReadArchivedClientText("C:\\Velmora\\ARCHIVES\\" + code + ".zip");
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(ini::LoadConfigString(*text).Get("client.clientid"), code);
+    EXPECT_NE(text->find("\r\n"), std::string::npos);
+  }
 }
 
 }  // namespace
