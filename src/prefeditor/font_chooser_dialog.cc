@@ -28,13 +28,13 @@ ControlsUpdate::ControlsUpdate(bool& flag) : flag_(flag), before_(flag) { flag_ 
 ControlsUpdate::~ControlsUpdate() { flag_ = before_; }
 
 FontChooserDialog::FontChooserDialog(FontChooserDialogOptions options)
-    : sizevar(options.size), options_(std::move(options)), self_(std::make_shared<FontChooserDialog*>(this)) {
+    : sizevar(options.size), options_(std::move(options)) {
   for (std::string_view option : font_options)
     option_vars.emplace(std::string(option), std::make_unique<tk::BoolVariable>());
   std::optional<std::string> default_button;
   if (options_.defaultbutton >= 0 && options_.defaultbutton < static_cast<int>(options_.buttons.size()))
     default_button = options_.buttons[options_.defaultbutton];
-  std::weak_ptr<FontChooserDialog*> self = self_;
+  tk::WeakSelf<FontChooserDialog> self = self_.Weak();
   dialog_ = std::make_unique<tk::Dialog>(tk::DialogOptions{
       .title = options_.title,
       .buttons = options_.buttons,
@@ -42,7 +42,7 @@ FontChooserDialog::FontChooserDialog(FontChooserDialogOptions options)
       .parent = options_.parent,
       // A list box scrolled before it has its size forgets the scroll.
       .on_shown = [self] {
-        if (auto alive = self.lock()) (*alive)->ScrollToSelectedFamily();
+        if (FontChooserDialog* alive = self.get()) alive->ScrollToSelectedFamily();
       }});
   createInterior();
   updateExample();
@@ -70,7 +70,7 @@ void FontChooserDialog::createInterior() {
 void FontChooserDialog::createFontParametersPage() {
   tk::Interp& tcl = tk::Interp::Get();
   std::string page = notebook_->Add("Font Parameters");
-  std::weak_ptr<FontChooserDialog*> self = self_;
+  tk::WeakSelf<FontChooserDialog> self = self_.Weak();
 
   family_row_ = std::make_unique<tk::LabelledWidget>(page, "Family",
                                                      tk::LabelOptions{.position = tk::LabelPosition::kNorthWest});
@@ -81,7 +81,7 @@ void FontChooserDialog::createFontParametersPage() {
   tcl.Call({"pack", family_row_->path(), "-side", "left", "-fill", "both", "-expand", 1, "-padx", 4,
             "-pady", 4});
   tk::Bind(family_->listbox(), "<<ListboxSelect>>", [self](const tk::Interp::Args&) {
-    if (auto alive = self.lock()) (*alive)->familyCB();
+    if (FontChooserDialog* alive = self.get()) alive->familyCB();
   });
 
   options_group_ = std::make_unique<tk::TitledGroup>(page, "Options");
@@ -90,7 +90,7 @@ void FontChooserDialog::createFontParametersPage() {
   std::string changed = tcl.CreateFunction(
       "style",
       [self](const tk::Interp::Args&) {
-        if (auto alive = self.lock()) (*alive)->optionChangedCB();
+        if (FontChooserDialog* alive = self.get()) alive->optionChangedCB();
         return std::string();
       },
       options_group_->path());
@@ -112,7 +112,7 @@ void FontChooserDialog::createFontParametersPage() {
   tcl.Call({"pack", size_->path(), "-side", "left"});
   tcl.Call({"pack", size_row_->path(), "-side", "top", "-anchor", "w", "-pady", 4});
   size_trace_.emplace(sizevar.OnWrite([self] {
-    if (auto alive = self.lock()) (*alive)->sizeCB();
+    if (FontChooserDialog* alive = self.get()) alive->sizeCB();
   }));
 }
 

@@ -33,6 +33,7 @@
 #include "tk/labelled.h"
 #include "tk/notebook.h"
 #include "tk/scrolled.h"
+#include "tk/self_handle.h"
 #include "tk/titled_group.h"
 #include "tk/variable.h"
 
@@ -130,7 +131,7 @@ class FontChooserDialog {
   // True while updateSelected sets the controls: their callbacks would read
   // half-set controls back into the options.
   bool updating_controls_ = false;
-  std::shared_ptr<FontChooserDialog*> self_;
+  tk::SelfHandle<FontChooserDialog> self_{this};
 
  private:
   void createInterior();

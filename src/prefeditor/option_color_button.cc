@@ -31,19 +31,18 @@ std::string HexColorText(int red, int green, int blue) {
 
 OptionColorButton::OptionColorButton(std::string_view parent, OptionColorButtonOptions options)
     : tk::LabelledWidget(parent, options.label, options.label_options),
-      options_(std::move(options)),
-      self_(std::make_shared<OptionColorButton*>(this)) {
+      options_(std::move(options)) {
   tk::Interp& tcl = tk::Interp::Get();
   swatch_ = interior() + ".label";
   button_ = interior() + ".button";
   tcl.Call({"label", swatch_, "-text", "    ", "-relief", "raised"});
   default_background_ = tcl.Call({swatch_, "cget", "-background"});
   tcl.Call({"button", button_});
-  std::weak_ptr<OptionColorButton*> self = self_;
+  tk::WeakSelf<OptionColorButton> self = self_.Weak();
   std::string press = tcl.CreateFunction(
       "press",
       [self](const tk::Interp::Args&) {
-        if (auto alive = self.lock()) (*alive)->Press();
+        if (OptionColorButton* alive = self.get()) alive->Press();
         return std::string();
       },
       button_);
@@ -51,7 +50,7 @@ OptionColorButton::OptionColorButton(std::string_view parent, OptionColorButtonO
   tcl.Call({"pack", swatch_, "-side", "left", "-fill", "x"});
   tcl.Call({"pack", button_, "-side", "left", "-fill", "x", "-expand", 1});
   follow_.emplace(internal_variable_.OnWrite([self] {
-    if (auto alive = self.lock()) (*alive)->Show();
+    if (OptionColorButton* alive = self.get()) alive->Show();
   }));
   if (options_.variable) set(options_.variable->GetText());
 }

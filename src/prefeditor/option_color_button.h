@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "tk/labelled.h"
+#include "tk/self_handle.h"
 #include "tk/variable.h"
 
 namespace velmora::prefeditor {
@@ -67,7 +68,7 @@ class OptionColorButton : public tk::LabelledWidget {
   std::string swatch_;
   std::string button_;
   std::string default_background_;
-  std::shared_ptr<OptionColorButton*> self_;
+  tk::SelfHandle<OptionColorButton> self_{this};
 };
 
 // The colour a widget value stands for, as Tk knows it: the value itself in

@@ -24,25 +24,24 @@ std::string Excerpt(const std::string& text) {
 
 OptionFontButton::OptionFontButton(std::string_view parent, OptionFontButtonOptions options)
     : tk::LabelledWidget(parent, options.label, options.label_options),
-      options_(std::move(options)),
-      self_(std::make_shared<OptionFontButton*>(this)) {
+      options_(std::move(options)) {
   tk::Interp& tcl = tk::Interp::Get();
   if (options_.variable == nullptr) own_variable_ = std::make_unique<tk::TextVariable>();
   variable_ = own_variable_ ? own_variable_.get() : options_.variable;
   button_ = interior() + ".button";
   tcl.Call({"button", button_, "-text", options_.title, "-relief", "flat"});
-  std::weak_ptr<OptionFontButton*> self = self_;
+  tk::WeakSelf<OptionFontButton> self = self_.Weak();
   std::string press = tcl.CreateFunction(
       "press",
       [self](const tk::Interp::Args&) {
-        if (auto alive = self.lock()) (*alive)->command();
+        if (OptionFontButton* alive = self.get()) alive->command();
         return std::string();
       },
       button_);
   tcl.Call({button_, "configure", "-command", press});
   tcl.Call({"pack", button_, "-side", "left", "-fill", "x"});
   follow_.emplace(variable_->OnWrite([self] {
-    if (auto alive = self.lock()) (*alive)->variable_trace();
+    if (OptionFontButton* alive = self.get()) alive->variable_trace();
   }));
   variable_trace();
 }

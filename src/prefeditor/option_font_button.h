@@ -21,6 +21,7 @@
 
 #include "prefeditor/tag_attribute_chooser_dialog.h"
 #include "tk/labelled.h"
+#include "tk/self_handle.h"
 #include "tk/variable.h"
 
 namespace velmora::prefeditor {
@@ -67,7 +68,7 @@ class OptionFontButton : public tk::LabelledWidget {
   // Until then, the settings of every write, merged as configure() takes them.
   TagAttributeSettings pending_;
   std::optional<tk::Trace> follow_;  // engaged once the widgets exist
-  std::shared_ptr<OptionFontButton*> self_;
+  tk::SelfHandle<OptionFontButton> self_{this};
 };
 
 }  // namespace velmora::prefeditor

@@ -45,7 +45,7 @@ struct RowSetup {
   std::string inner;    // the scrolled area's inner frame
   std::string comment;  // the row's label
   Value entries;        // an enum row's entries (null when none)
-  std::weak_ptr<PrefsNote*> page;
+  tk::WeakSelf<PrefsNote> page;
 };
 
 using RowBuilder = void (*)(const RowSetup&, PrefsNote::Row&);
@@ -92,12 +92,12 @@ void BuildEnum(const RowSetup& setup, PrefsNote::Row& row) {
   std::vector<std::string> items;
   if (setup.entries.IsSequence())
     for (const Value& entry : setup.entries.Items()) items.push_back(prefs::TextForm(entry));
-  std::weak_ptr<PrefsNote*> page = setup.page;
+  tk::WeakSelf<PrefsNote> page = setup.page;
   row.om_set = std::make_shared<Command>(
       "_OMset",
       [page](const Command::Args& args, const Command::Keywords&) {
-        if (auto alive = page.lock(); alive && *alive)
-          (*alive)->_OMset(std::string(args.at(0).AsString()), std::string(args.at(1).AsString()));
+        if (PrefsNote* alive = page.get())
+          alive->_OMset(std::string(args.at(0).AsString()), std::string(args.at(1).AsString()));
       },
       Command::Args{Value::Text(row.name)});
   std::shared_ptr<Command> om_set = row.om_set;
@@ -197,17 +197,16 @@ LabelWidget::LabelWidget(std::string_view parent, std::string_view label_text, t
 }
 
 PrefsNote::PrefsNote(std::string_view parent, prefs::UserPrefs& userPrefs, PrefsNoteOptions options)
-    : parent_(parent), store_(userPrefs), options_(std::move(options)),
-      self_(std::make_shared<PrefsNote*>(this)) {
+    : parent_(parent), store_(userPrefs), options_(std::move(options)) {
   tk::Interp& tcl = tk::Interp::Get();
   // The page built at the previous raise of this tab leaves the view.
   for (const std::string& slave : tcl.CallList({"pack", "slaves", parent_})) tcl.Call({"pack", "forget", slave});
 
   sbuttons_ = std::make_unique<tk::ButtonBox>(parent_, tk::ButtonBoxOptions{.label_below = std::string(kButtonsNote)});
-  std::weak_ptr<PrefsNote*> self = self_;
+  tk::WeakSelf<PrefsNote> self = self_.Weak();
   auto action = [self](std::string_view name) {
     return [self, name] {
-      if (auto alive = self.lock(); alive && *alive) (*alive)->command(name);
+      if (PrefsNote* alive = self.get()) alive->command(name);
     };
   };
   sbuttons_->Add(std::string(kStoreButton), action("Save"));
@@ -225,7 +224,7 @@ PrefsNote::PrefsNote(std::string_view parent, prefs::UserPrefs& userPrefs, Prefs
   tcl.Call({"pack", scrolledframe_->path(), "-side", "top", "-expand", 1, "-fill", "both"});
 }
 
-PrefsNote::~PrefsNote() { *self_ = nullptr; }
+PrefsNote::~PrefsNote() = default;
 
 void PrefsNote::BuildRow(const std::string& name) {
   const prefs::AllowedEntry& entry = EntryOf(store_, name);
@@ -240,7 +239,7 @@ void PrefsNote::BuildRow(const std::string& name) {
   RowSetup setup{.inner = scrolledframe_->interior(),
                  .comment = std::string(entry.comment()),
                  .entries = rule.widget == RowWidget::kEnum ? EnumEntriesOf(store_, name) : Value(),
-                 .page = self_};
+                 .page = self_.Weak()};
   kRowBuilders[static_cast<size_t>(rule.widget)](setup, *row);
   tk::Interp::Get().Call({"pack", row->widget->path(), "-side", "top", "-expand", 1, "-fill", "x", "-pady", 2});
   entry_fields_[name] = row->widget.get();

@@ -39,6 +39,7 @@
 #include "tk/labelled.h"
 #include "tk/notebook.h"
 #include "tk/scrolled.h"
+#include "tk/self_handle.h"
 #include "tk/variable.h"
 
 namespace velmora::prefeditor {
@@ -164,7 +165,7 @@ class PrefsNote {
   std::map<std::string, Row*> rows_by_name_;
   std::map<std::string, tk::LabelledWidget*> entry_fields_;
   std::map<std::string, tk::Variable*> variables_;
-  std::shared_ptr<PrefsNote*> self_;  // cleared first on destruction, for late callbacks
+  tk::SelfHandle<PrefsNote> self_{this};  // cleared first on destruction, for late callbacks
 };
 
 // Shows the "Data STORED" notice: a window of its own at 200,200 on the

@@ -30,9 +30,10 @@ TagAttributeChooserDialog::TagAttributeChooserDialog(TagAttributeChooserDialogOp
 void TagAttributeChooserDialog::createTagParametersPage() {
   tk::Interp& tcl = tk::Interp::Get();
   std::string page = notebook().Add("Text Tag Parameters");
-  std::weak_ptr<FontChooserDialog*> self = self_;
+  tk::WeakSelf<FontChooserDialog> self = self_.Weak();
   auto update = [self, this] {
-    if (auto alive = self.lock(); alive && !updating_controls_) (*alive)->updateExample();
+    if (FontChooserDialog* alive = self.get(); alive != nullptr && !updating_controls_)
+      alive->updateExample();
   };
   background_ = std::make_unique<OptionColorButton>(
       page, OptionColorButtonOptions{.variable = &bgvar, .command = update, .label = "Background"});

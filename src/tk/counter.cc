@@ -40,7 +40,7 @@ std::optional<std::string> StepCounterText(CounterKind kind, std::string_view te
 }
 
 Counter::Counter(std::string_view parent, CounterOptions options)
-    : options_(std::move(options)), self_(std::make_shared<Counter*>(this)) {
+    : options_(std::move(options)) {
   Interp& tcl = Interp::Get();
   window_ = OwnedWindow(tcl.NewPath(parent, "counter"));
   if (options_.variable.empty()) own_variable_ = std::make_unique<TextVariable>();
@@ -48,10 +48,10 @@ Counter::Counter(std::string_view parent, CounterOptions options)
   tcl.Call({"ttk::spinbox", path(), "-textvariable", variable_, "-width", options_.width});
   // The arrows and the Up/Down keys raise these virtual events; our handler
   // replaces ttk's own stepping (which would wrap, clamp or reformat).
-  std::weak_ptr<Counter*> self = self_;
+  WeakSelf<Counter> self = self_.Weak();
   for (bool up : {true, false})
     internal::BindBreak(path(), up ? "<<Increment>>" : "<<Decrement>>", [self, up](const Interp::Args&) {
-      if (auto alive = self.lock()) (*alive)->Step(up);
+      if (Counter* alive = self.get()) alive->Step(up);
     });
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "tk/self_handle.h"
 #include "tk/variable.h"
 #include "tk/widget.h"
 
@@ -59,7 +60,7 @@ class Counter {
   OwnedWindow window_;
   std::unique_ptr<TextVariable> own_variable_;  // when none is given
   std::string variable_;
-  std::shared_ptr<Counter*> self_;
+  SelfHandle<Counter> self_{this};
 };
 
 }  // namespace velmora::tk

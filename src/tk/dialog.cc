@@ -14,17 +14,17 @@ std::string PlaceOf(const std::string& geometry) {
 }  // namespace
 
 Dialog::Dialog(DialogOptions options)
-    : options_(std::move(options)), self_(std::make_shared<Dialog*>(this)) {
+    : options_(std::move(options)) {
   Interp& tcl = Interp::Get();
   window_ = OwnedWindow(tcl.NewPath(options_.parent, "dialog"));
   tcl.Call({"toplevel", window()});
   tcl.Call({"wm", "withdraw", window()});
   tcl.Call({"wm", "title", window(), options_.title});
-  std::weak_ptr<Dialog*> self = self_;
+  WeakSelf<Dialog> self = self_.Weak();
   std::string close = tcl.CreateFunction(
       "dialog_close",
       [self](const Interp::Args&) {
-        if (auto d = self.lock(); d && *d) (*d)->Deactivate(std::nullopt);
+        if (Dialog* d = self.get()) d->Deactivate(std::nullopt);
         return std::string();
       },
       window());
@@ -35,7 +35,7 @@ Dialog::Dialog(DialogOptions options)
                                  .button_font = options_.button_font});
   for (const std::string& name : options_.buttons) {
     buttons_->Add(name, [self, name] {
-      if (auto d = self.lock(); d && *d) (*d)->Press(name);
+      if (Dialog* d = self.get()) d->Press(name);
     });
   }
   if (options_.default_button) buttons_->SetDefault(options_.default_button);
@@ -47,9 +47,9 @@ Dialog::Dialog(DialogOptions options)
   // Return presses the focused button, else the default button; without
   // one it does nothing.
   Bind(window(), "<Return>", [self](const Interp::Args&) {
-    auto d = self.lock();
-    if (!d || !*d) return;
-    Dialog& dialog = **d;
+    Dialog* d = self.get();
+    if (d == nullptr) return;
+    Dialog& dialog = *d;
     if (!dialog.active_) return;
     if (std::optional<std::string> focused = dialog.buttons_->NameOf(Interp::Get().Call({"focus"}))) {
       dialog.buttons_->Invoke(*focused);
@@ -59,9 +59,9 @@ Dialog::Dialog(DialogOptions options)
   });
   // Escape is Cancel, or the close control where there is no Cancel.
   Bind(window(), "<Escape>", [self](const Interp::Args&) {
-    auto d = self.lock();
-    if (!d || !*d) return;
-    Dialog& dialog = **d;
+    Dialog* d = self.get();
+    if (d == nullptr) return;
+    Dialog& dialog = *d;
     if (!dialog.active_) return;
     const std::vector<std::string> names = dialog.buttons_->names();
     if (std::find(names.begin(), names.end(), "Cancel") != names.end()) dialog.buttons_->Invoke("Cancel");
@@ -69,7 +69,7 @@ Dialog::Dialog(DialogOptions options)
   });
 }
 
-Dialog::~Dialog() { *self_ = nullptr; }
+Dialog::~Dialog() = default;
 
 void Dialog::SetTitle(std::string_view title) {
   options_.title = std::string(title);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "tk/button_box.h"
+#include "tk/self_handle.h"
 #include "tk/widget.h"
 
 namespace velmora::tk {
@@ -117,7 +118,7 @@ class Dialog {
   std::string last_place_;  // "+X+Y" when the last activation ended
   std::optional<std::string> result_;
   bool done_ = false;
-  std::shared_ptr<Dialog*> self_;  // callbacks reach the dialog through it
+  SelfHandle<Dialog> self_{this};  // callbacks reach the dialog through it
 };
 
 }  // namespace velmora::tk

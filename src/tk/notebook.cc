@@ -7,7 +7,7 @@
 namespace velmora::tk {
 
 Notebook::Notebook(std::string_view parent, NotebookHooks hooks)
-    : hooks_(std::move(hooks)), self_(std::make_shared<Notebook*>(this)) {
+    : hooks_(std::move(hooks)) {
   Interp& tcl = Interp::Get();
   window_ = OwnedWindow(tcl.NewPath(parent, "notebook"));
   tcl.Call({"ttk::notebook", path(), "-takefocus", 1});
@@ -15,10 +15,10 @@ Notebook::Notebook(std::string_view parent, NotebookHooks hooks)
   // a page; ours below all go through SelectPage.
   std::string top = tcl.Call({"winfo", "toplevel", path()});
   tcl.Call({"bindtags", path(), Word::List({path(), top, "all"})});
-  std::weak_ptr<Notebook*> self = self_;
+  WeakSelf<Notebook> self = self_.Weak();
   auto on = [self](void (*action)(Notebook&, const Interp::Args&)) {
     return [self, action](const Interp::Args& fields) {
-      if (auto alive = self.lock()) action(**alive, fields);
+      if (Notebook* alive = self.get()) action(*alive, fields);
     };
   };
   internal::BindBreak(path(), "<ButtonPress-1>", on([](Notebook& nb, const Interp::Args& f) {

@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "tk/self_handle.h"
 #include "tk/widget.h"
 
 namespace velmora::tk {
@@ -94,7 +95,7 @@ class Notebook {
   OwnedWindow window_;
   std::vector<PageInfo> pages_;
   std::optional<std::string> current_;
-  std::shared_ptr<Notebook*> self_;
+  SelfHandle<Notebook> self_{this};
 };
 
 }  // namespace velmora::tk

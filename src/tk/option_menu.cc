@@ -3,18 +3,18 @@
 namespace velmora::tk {
 
 OptionMenu::OptionMenu(std::string_view parent, OptionMenuOptions options)
-    : options_(std::move(options)), self_(std::make_shared<OptionMenu*>(this)) {
+    : options_(std::move(options)) {
   Interp& tcl = Interp::Get();
   window_ = OwnedWindow(tcl.NewPath(parent, "optionmenu"));
   menu_ = path() + ".menu";
   tcl.Call({"ttk::menubutton", path(), "-textvariable", shown_.name(), "-menu", menu_,
             "-direction", "flush"});
   tcl.Call({"menu", menu_, "-tearoff", 0});
-  std::weak_ptr<OptionMenu*> self = self_;
+  WeakSelf<OptionMenu> self = self_.Weak();
   choose_command_ = tcl.CreateFunction(
       "choose",
       [self](const Interp::Args& args) {
-        if (auto alive = self.lock()) (*alive)->Invoke(std::stoi(args.at(0)));
+        if (OptionMenu* alive = self.get()) alive->Invoke(std::stoi(args.at(0)));
         return std::string();
       },
       path());

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tk/self_handle.h"
 #include "tk/variable.h"
 #include "tk/widget.h"
 
@@ -55,7 +56,7 @@ class OptionMenu {
   std::string menu_;
   TextVariable shown_;
   std::string choose_command_;
-  std::shared_ptr<OptionMenu*> self_;
+  SelfHandle<OptionMenu> self_{this};
 };
 
 }  // namespace velmora::tk

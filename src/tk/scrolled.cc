@@ -125,7 +125,7 @@ void ScrollBars::MoveVertically(double fraction) {
 // ---- ScrolledFrame
 
 ScrolledFrame::ScrolledFrame(std::string_view parent, ScrolledFrameOptions options)
-    : options_(options), self_(std::make_shared<ScrolledFrame*>(this)) {
+    : options_(options) {
   Interp& tcl = Interp::Get();
   window_ = OwnedWindow(tcl.NewPath(parent, "scrolledframe"));
   tcl.Call({"frame", path()});
@@ -138,9 +138,9 @@ ScrolledFrame::ScrolledFrame(std::string_view parent, ScrolledFrameOptions optio
   bars_ = std::make_unique<ScrollBars>(
       path(), canvas_,
       ScrollBarsOptions{.horizontal = options_.horizontal, .vertical = options_.vertical});
-  std::weak_ptr<ScrolledFrame*> self = self_;
+  WeakSelf<ScrolledFrame> self = self_.Weak();
   auto relayout = [self](const Interp::Args&) {
-    if (auto s = self.lock(); s && *s) (*s)->Relayout();
+    if (ScrolledFrame* s = self.get()) s->Relayout();
   };
   Bind(interior_, "<Configure>", relayout);
 }
@@ -259,7 +259,7 @@ std::string SelectModeName(SelectMode mode) {
 }  // namespace
 
 ScrolledListBox::ScrolledListBox(std::string_view parent, ListBoxOptions options)
-    : options_(std::move(options)), self_(std::make_shared<ScrolledListBox*>(this)) {
+    : options_(std::move(options)) {
   Interp& tcl = Interp::Get();
   window_ = OwnedWindow(tcl.NewPath(parent, "scrolledlist"));
   tcl.Call({"frame", path()});
@@ -279,17 +279,17 @@ ScrolledListBox::ScrolledListBox(std::string_view parent, ListBoxOptions options
   }
   ScrollBars(path(), listbox_,
              {.horizontal = options_.horizontal, .vertical = options_.vertical});
-  std::weak_ptr<ScrolledListBox*> self = self_;
+  WeakSelf<ScrolledListBox> self = self_.Weak();
   Bind(listbox_, "<Double-ButtonRelease-1>", [self](const Interp::Args& where) {
-    auto s = self.lock();
-    if (!s || !*s || !(*s)->options_.on_double_click) return;
+    ScrolledListBox* s = self.get();
+    if (s == nullptr || !s->options_.on_double_click) return;
     // The blank area below the last line holds no line: a double click
     // there opens nothing (Tk would take the last line for it).
     Interp& interp = Interp::Get();
-    const std::string& box = (*s)->listbox_;
+    const std::string& box = s->listbox_;
     std::vector<int> bbox = interp.CallIntList({box, "bbox", interp.Call({box, "nearest", where.at(0)})});
     if (bbox.size() != 4 || std::stoi(where.at(0)) >= bbox[1] + bbox[3]) return;
-    (*s)->options_.on_double_click();
+    s->options_.on_double_click();
   }, {"%y"});
 }
 

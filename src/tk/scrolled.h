@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tk/self_handle.h"
 #include "tk/widget.h"
 
 namespace velmora::tk {
@@ -110,7 +111,7 @@ class ScrolledFrame {
   std::string canvas_;
   std::string interior_;
   std::unique_ptr<ScrollBars> bars_;
-  std::shared_ptr<ScrolledFrame*> self_;
+  SelfHandle<ScrolledFrame> self_{this};
 };
 
 struct ScrolledCanvasOptions {
@@ -215,7 +216,7 @@ class ScrolledListBox {
   ListBoxOptions options_;
   OwnedWindow window_;
   std::string listbox_;
-  std::shared_ptr<ScrolledListBox*> self_;
+  SelfHandle<ScrolledListBox> self_{this};
 };
 
 struct TextOptions {
