@@ -42,6 +42,37 @@ struct PrefDict : EditorState {
 
 void raisecmd(tk::Notebook& nb, PrefDict& ddict, const std::string& newpagename);
 
+// A tab name shortened on its tab stands whole at the top of its page.
+void ShowWholeTabName(const std::string& page, const std::string& name, const std::string& above) {
+  if (tk::TabText(name) == name) return;
+  tk::Interp& tcl = tk::Interp::Get();
+  const std::string heading = page + ".wholename";
+  if (!tcl.WindowExists(heading))
+    tcl.Call({"label", heading, "-text", name, "-anchor", "w", "-justify", "left", "-wraplength", kPageWidth});
+  tcl.Call({"pack", heading, "-side", "top", "-fill", "x", "-padx", 10, "-pady", 4, "-before", above});
+}
+
+// The editor's window is sized once, here, from what it asks for and the
+// screen: never larger than the screen, so that its buttons stay on it at
+// 1024x768; its pages scroll inside, and later tab changes do not resize it.
+void SizeOnceFromTheScreen(const std::string& root) {
+  tk::Interp& tcl = tk::Interp::Get();
+  const std::string top = tcl.Call({"winfo", "toplevel", root});
+  // Not shown yet: measured withdrawn and shown at its size, so that it
+  // never appears at another size first.
+  const bool hold = tcl.Call({"winfo", "ismapped", top}) == "0" && tcl.Call({"wm", "state", top}) == "normal";
+  if (hold) tcl.Call({"wm", "withdraw", top});
+  tcl.UpdateIdleTasks();
+  const int screen_w = tcl.CallInt({"winfo", "screenwidth", top});
+  const int screen_h = tcl.CallInt({"winfo", "screenheight", top});
+  const int w = std::min(tcl.CallInt({"winfo", "reqwidth", top}), screen_w - kScreenMarginX);
+  const int h = std::clamp(tcl.CallInt({"winfo", "reqheight", top}), std::min(kMinEditorHeight, screen_h - kScreenMarginY),
+                           screen_h - kScreenMarginY);
+  tcl.Call({"wm", "maxsize", top, screen_w, screen_h});
+  tcl.Call({"wm", "geometry", top, std::to_string(w) + "x" + std::to_string(h)});
+  if (hold) tcl.Call({"wm", "deiconify", top});
+}
+
 // The store of a page being saved writes its file once more.
 void StoreNamingTheFile(prefs::UserPrefs& store) {
   try {
@@ -113,6 +144,7 @@ void raisecmd(tk::Notebook& nb, PrefDict& ddict, const std::string& newpagename)
   auto pd = std::make_unique<PrefsNote>(nb.Page(newpagename), *store,
                                         PrefsNoteOptions{.vertical_scroll = tk::ScrollMode::kStatic});
   pd->show();
+  ShowWholeTabName(nb.Page(newpagename), newpagename, pd->scrolledframe().path());
   pd->recall = {.raisecmd = [&ddict](tk::Notebook& n, EditorState&, const std::string& name) {
                   raisecmd(n, ddict, name);
                 },
@@ -265,6 +297,7 @@ int PrefSetup(const std::string& root, const PrefSetupArgs& args) {
   nb.SetNaturalSize();
   nb.SelectPage(0);
   tcl.Call({"pack", nb.path(), "-expand", 1, "-fill", "y", "-padx", kNotebookPadX});
+  if (!args.geom) SizeOnceFromTheScreen(root);
 
   tcl.SetErrorReporter(ReportEditorError);
   bool written = false;

@@ -32,6 +32,11 @@ inline constexpr int kSchemaNotOpened = 4;        // nothing shown
 inline constexpr int kSchemaNotDecoded = 5;       // nothing shown
 // Free space left and right of the notebook, in pixels.
 inline constexpr int kNotebookPadX = 40;
+// The editor's window keeps this much of the screen free (for a title bar
+// and a task bar) and is at least this high where the screen allows.
+inline constexpr int kScreenMarginX = 16;
+inline constexpr int kScreenMarginY = 80;
+inline constexpr int kMinEditorHeight = 400;
 // Title of the editor's own message boxes.
 inline constexpr std::string_view kEditorMessageTitle = "Preferences";
 

@@ -6,6 +6,17 @@
 
 namespace velmora::tk {
 
+std::string TabText(const std::string& name) {
+  // Counted in UTF-8 characters; a cut never splits one.
+  size_t at = 0, shown = 0;
+  while (at < name.size() && shown < kTabTextLength) {
+    ++at;
+    while (at < name.size() && (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80) ++at;
+    ++shown;
+  }
+  return at >= name.size() ? name : name.substr(0, at) + "\xE2\x80\xA6";
+}
+
 Notebook::Notebook(std::string_view parent, NotebookHooks hooks)
     : hooks_(std::move(hooks)) {
   Interp& tcl = Interp::Get();
@@ -50,7 +61,7 @@ std::string Notebook::Insert(const std::string& name, int position, int width, i
   std::string frame = tcl.NewPath(path(), "page");
   tcl.Call({"ttk::frame", frame, "-width", width, "-height", height});
   Word where = position == static_cast<int>(pages_.size()) ? Word("end") : Word(position);
-  tcl.Call({path(), "insert", where, frame, "-text", name});
+  tcl.Call({path(), "insert", where, frame, "-text", TabText(name)});
   pages_.insert(pages_.begin() + position, PageInfo{name, frame, false});
   if (!current_) Show(position);
   return frame;

@@ -40,6 +40,12 @@ struct NotebookHooks {
 // A page given by its name or its position (from 0).
 using PageRef = std::variant<std::string, int>;
 
+// The text on a page's tab: its name, or, for a name longer than
+// kTabTextLength characters, its first characters and "…", so that a long
+// name cannot push the window off the screen. The page keeps its name.
+inline constexpr size_t kTabTextLength = 40;
+std::string TabText(const std::string& name);
+
 class Notebook {
  public:
   Notebook(std::string_view parent, NotebookHooks hooks = {});

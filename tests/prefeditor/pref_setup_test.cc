@@ -452,6 +452,49 @@ TEST_F(PrefSetupTest, PageFileThatCannotBeWrittenIsNamedOnceAndNothingIsLost) {
   EXPECT_NE(File("paths.nin").find("Data_dir = E:\\Kept"), std::string::npos) << File("paths.nin");
 }
 
+// However long its tab names and pages, the editor fits the screen: its
+// size is set once from the screen, a long tab name is shortened on its
+// tab and stands whole on its page, a long page scrolls inside.
+TEST_F(PrefSetupTest, TheEditorFitsTheScreenAndKeepsItsSizeAtTabChanges) {
+  const std::string long_tab = std::string(60, 'T') + " " + std::string(439, 'u');  // 500 characters
+  std::vector<std::pair<std::string, Value>> many;
+  for (int i = 0; i < 150; ++i)
+    many.emplace_back("Row " + std::to_string(i), Entry("string", T("value"), "Row number " + std::to_string(i)));
+  WriteSchema(Dict({{"01Long", Page("long.nin", long_tab, {{"Name", Entry("string", T("x"), "Name")}})},
+                    {"02Many", Page("many.nin", "Many", many)},
+                    {"03Short", Page("short.nin", "Short", {{"Title", Entry("string", T("t"), "Title")}})}}));
+  const int screen_w = tcl().CallInt({"winfo", "screenwidth", top_});
+  const int screen_h = tcl().CallInt({"winfo", "screenheight", top_});
+  int result = Run([&] {
+    const std::string text = tcl().Call({Notebook(), "tab", 0, "-text"});
+    EXPECT_EQ(text, std::string(40, 'T') + "\xE2\x80\xA6");
+    // The whole name stands on its page.
+    bool whole = false;
+    for (const std::string& label : Shown("Label")) whole |= tcl().Call({label, "cget", "-text"}) == long_tab;
+    EXPECT_TRUE(whole);
+    SaveScreenshot(top_, "pref_setup_long_tab_name");
+    std::vector<std::string> sizes;
+    for (const char* tab : {"Many", "Short", "Many"}) {
+      SCOPED_TRACE(tab);
+      ClickTab(tab);
+      ASSERT_EQ(CurrentTab(), tab);
+      tcl().Update();
+      const int w = tcl().CallInt({"winfo", "width", top_}), h = tcl().CallInt({"winfo", "height", top_});
+      EXPECT_LE(w, screen_w);
+      EXPECT_LE(h, screen_h);
+      sizes.push_back(std::to_string(w) + "x" + std::to_string(h));
+      // The buttons are on the screen.
+      const std::string close = tk::testing::FindButton(top_, "Close preferences window");
+      EXPECT_LE(tcl().CallInt({"winfo", "rooty", close}) + tcl().CallInt({"winfo", "height", close}), screen_h);
+      EXPECT_LE(tcl().CallInt({"winfo", "rootx", close}) + tcl().CallInt({"winfo", "width", close}), screen_w);
+      if (std::string(tab) == "Many" && sizes.size() == 1) SaveScreenshot(top_, "pref_setup_150_rows");
+    }
+    EXPECT_EQ(sizes, std::vector<std::string>(3, sizes.front()));
+    ClickButton(top_, "Close preferences window");
+  });
+  EXPECT_EQ(result, kClosedWithButton);
+}
+
 // A preference folder that cannot be written is never a dead end: the
 // first tab change says the page is unsaved and keeps it, the next one goes
 // on; both close controls offer to close without saving or to stay.
