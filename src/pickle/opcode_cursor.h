@@ -23,52 +23,84 @@
 
 namespace velmora::pickle {
 
-// The opcode bytes of protocols 0 to 2 (pickletools names in CamelCase).
+// Every opcode byte of protocols 0 to 5, once: X(constant, byte, pickletools
+// name, the protocol that brought it). The readers read those of protocols 0
+// to 2; the others are here so that a refusal can name them.
+#define VELMORA_PICKLE_OPCODES(X) \
+  X(kMark, '(', "MARK", 0) \
+  X(kStop, '.', "STOP", 0) \
+  X(kPop, '0', "POP", 0) \
+  X(kPopMark, '1', "POP_MARK", 1) \
+  X(kDup, '2', "DUP", 0) \
+  X(kFloat, 'F', "FLOAT", 0) \
+  X(kInt, 'I', "INT", 0) \
+  X(kBinInt, 'J', "BININT", 1) \
+  X(kBinInt1, 'K', "BININT1", 1) \
+  X(kLong, 'L', "LONG", 0) \
+  X(kBinInt2, 'M', "BININT2", 1) \
+  X(kNone, 'N', "NONE", 0) \
+  X(kPersId, 'P', "PERSID", 0) \
+  X(kBinPersId, 'Q', "BINPERSID", 1) \
+  X(kReduce, 'R', "REDUCE", 0) \
+  X(kString, 'S', "STRING", 0) \
+  X(kBinString, 'T', "BINSTRING", 1) \
+  X(kShortBinString, 'U', "SHORT_BINSTRING", 1) \
+  X(kUnicode, 'V', "UNICODE", 0) \
+  X(kBinUnicode, 'X', "BINUNICODE", 1) \
+  X(kAppend, 'a', "APPEND", 0) \
+  X(kBuild, 'b', "BUILD", 0) \
+  X(kGlobal, 'c', "GLOBAL", 0) \
+  X(kDict, 'd', "DICT", 0) \
+  X(kEmptyDict, '}', "EMPTY_DICT", 1) \
+  X(kAppends, 'e', "APPENDS", 1) \
+  X(kGet, 'g', "GET", 0) \
+  X(kBinGet, 'h', "BINGET", 1) \
+  X(kInst, 'i', "INST", 0) \
+  X(kLongBinGet, 'j', "LONG_BINGET", 1) \
+  X(kList, 'l', "LIST", 0) \
+  X(kEmptyList, ']', "EMPTY_LIST", 1) \
+  X(kObj, 'o', "OBJ", 1) \
+  X(kPut, 'p', "PUT", 0) \
+  X(kBinPut, 'q', "BINPUT", 1) \
+  X(kLongBinPut, 'r', "LONG_BINPUT", 1) \
+  X(kSetItem, 's', "SETITEM", 0) \
+  X(kTuple, 't', "TUPLE", 0) \
+  X(kEmptyTuple, ')', "EMPTY_TUPLE", 1) \
+  X(kSetItems, 'u', "SETITEMS", 1) \
+  X(kBinFloat, 'G', "BINFLOAT", 1) \
+  X(kProto, 0x80, "PROTO", 2) \
+  X(kNewObj, 0x81, "NEWOBJ", 2) \
+  X(kExt1, 0x82, "EXT1", 2) \
+  X(kExt2, 0x83, "EXT2", 2) \
+  X(kExt4, 0x84, "EXT4", 2) \
+  X(kTuple1, 0x85, "TUPLE1", 2) \
+  X(kTuple2, 0x86, "TUPLE2", 2) \
+  X(kTuple3, 0x87, "TUPLE3", 2) \
+  X(kNewTrue, 0x88, "NEWTRUE", 2) \
+  X(kNewFalse, 0x89, "NEWFALSE", 2) \
+  X(kLong1, 0x8a, "LONG1", 2) \
+  X(kLong4, 0x8b, "LONG4", 2) \
+  X(kBinBytes, 'B', "BINBYTES", 3) \
+  X(kShortBinBytes, 'C', "SHORT_BINBYTES", 3) \
+  X(kShortBinUnicode, 0x8c, "SHORT_BINUNICODE", 4) \
+  X(kBinUnicode8, 0x8d, "BINUNICODE8", 4) \
+  X(kBinBytes8, 0x8e, "BINBYTES8", 4) \
+  X(kEmptySet, 0x8f, "EMPTY_SET", 4) \
+  X(kAddItems, 0x90, "ADDITEMS", 4) \
+  X(kFrozenSet, 0x91, "FROZENSET", 4) \
+  X(kNewObjEx, 0x92, "NEWOBJ_EX", 4) \
+  X(kStackGlobal, 0x93, "STACK_GLOBAL", 4) \
+  X(kMemoize, 0x94, "MEMOIZE", 4) \
+  X(kFrame, 0x95, "FRAME", 4) \
+  X(kByteArray8, 0x96, "BYTEARRAY8", 5) \
+  X(kNextBuffer, 0x97, "NEXT_BUFFER", 5) \
+  X(kReadonlyBuffer, 0x98, "READONLY_BUFFER", 5)
+
+// The opcode bytes (pickletools names in CamelCase).
 enum Op : unsigned char {
-  kMark = '(',
-  kStop = '.',
-  kPop = '0',
-  kPopMark = '1',
-  kDup = '2',
-  kFloat = 'F',
-  kInt = 'I',
-  kBinInt = 'J',
-  kBinInt1 = 'K',
-  kLong = 'L',
-  kBinInt2 = 'M',
-  kNone = 'N',
-  kReduce = 'R',
-  kString = 'S',
-  kBinString = 'T',
-  kShortBinString = 'U',
-  kUnicode = 'V',
-  kBinUnicode = 'X',
-  kAppend = 'a',
-  kGlobal = 'c',
-  kDict = 'd',
-  kEmptyDict = '}',
-  kAppends = 'e',
-  kGet = 'g',
-  kBinGet = 'h',
-  kLongBinGet = 'j',
-  kList = 'l',
-  kEmptyList = ']',
-  kPut = 'p',
-  kBinPut = 'q',
-  kLongBinPut = 'r',
-  kSetItem = 's',
-  kTuple = 't',
-  kEmptyTuple = ')',
-  kSetItems = 'u',
-  kBinFloat = 'G',
-  kProto = 0x80,
-  kTuple1 = 0x85,
-  kTuple2 = 0x86,
-  kTuple3 = 0x87,
-  kNewTrue = 0x88,
-  kNewFalse = 0x89,
-  kLong1 = 0x8a,
-  kLong4 = 0x8b,
+#define VELMORA_PICKLE_OPCODE_CONSTANT(constant, byte, name, protocol) constant = byte,
+  VELMORA_PICKLE_OPCODES(VELMORA_PICKLE_OPCODE_CONSTANT)
+#undef VELMORA_PICKLE_OPCODE_CONSTANT
 };
 
 class OpcodeCursor {

@@ -296,6 +296,39 @@ TEST(PickleReader, HostileStreamsAreRefusedWithOpcodeAndOffset) {
   }
 }
 
+TEST(PickleReader, EveryOpcodeOfALaterProtocolIsRefusedByItsName) {
+  const std::pair<unsigned char, const char*> later[] = {
+      {'B', "BINBYTES"},         {'C', "SHORT_BINBYTES"}, {0x8c, "SHORT_BINUNICODE"},
+      {0x8d, "BINUNICODE8"},     {0x8e, "BINBYTES8"},     {0x8f, "EMPTY_SET"},
+      {0x90, "ADDITEMS"},        {0x91, "FROZENSET"},     {0x92, "NEWOBJ_EX"},
+      {0x93, "STACK_GLOBAL"},    {0x94, "MEMOIZE"},       {0x95, "FRAME"},
+      {0x96, "BYTEARRAY8"},      {0x97, "NEXT_BUFFER"},   {0x98, "READONLY_BUFFER"},
+  };
+  for (const auto& [op, name] : later) {
+    SCOPED_TRACE(name);
+    const std::string stream = "N0" + std::string(1, static_cast<char>(op)) + ".";
+    try {
+      Decode(stream);
+      ADD_FAILURE() << "decoded";
+    } catch (const DecodeError& e) {
+      EXPECT_EQ(e.opcode(), name);
+      EXPECT_EQ(e.offset(), 2u);
+      EXPECT_NE(std::string(e.what()).find("protocol 3 or later"), std::string::npos) << e.what();
+    }
+  }
+  // Bytes that are no opcode of any protocol.
+  for (unsigned char op : {0x00, 0x7f, 0x99, 0xff}) {
+    SCOPED_TRACE(static_cast<int>(op));
+    try {
+      Decode(std::string(1, static_cast<char>(op)) + ".");
+      ADD_FAILURE() << "decoded";
+    } catch (const DecodeError& e) {
+      EXPECT_EQ(std::string(e.opcode()).substr(0, 17), "unknown opcode 0x");
+      EXPECT_EQ(std::string(e.what()).find("protocol 3 or later"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(PickleReader, DecodeFileNamesTheFile) {
   testing::TempDrives drives;
   drives.Write("good.pkl", "K\x05.");
