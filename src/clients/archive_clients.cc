@@ -7,6 +7,7 @@
 
 #include "clients/client_lines.h"
 #include "clients/error.h"
+#include "clients/internal/igsort.h"
 #include "clients/masking.h"
 #include "common/text.h"
 #include "inistore/ini.h"
@@ -131,15 +132,12 @@ std::vector<ArchiveClient> ArchiveClientLines(const Edict& edict, std::string_vi
     if (std::optional<ArchiveClient> line = ArchiveLineOf(*text, path, mode))
       lines.push_back(std::move(*line));
   }
-  // The order of _igsort, with each lower-cased line made once.
-  std::vector<std::pair<std::string, size_t>> keys;
-  keys.reserve(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i) keys.emplace_back(AsciiLower(lines[i].text), i);
-  std::stable_sort(keys.begin(), keys.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string_view> texts;
+  texts.reserve(lines.size());
+  for (const ArchiveClient& line : lines) texts.push_back(line.text);
   std::vector<ArchiveClient> sorted;
   sorted.reserve(lines.size());
-  for (const auto& key : keys) sorted.push_back(std::move(lines[key.second]));
+  for (size_t at : internal::_igsort(texts)) sorted.push_back(std::move(lines[at]));
   return sorted;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "clients/internal/igsort.h"
 #include "clients/masking.h"
 #include "clients/protocol_classes.h"
 #include "clients/store.h"
@@ -43,9 +44,15 @@ ClientIndex ListedIndex(const BusyFactory& root, const std::optional<std::string
 
 }  // namespace
 
-int _igsort(std::string_view a, std::string_view b) {
-  int c = AsciiLower(a).compare(AsciiLower(b));
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+std::vector<size_t> internal::_igsort(const std::vector<std::string_view>& texts) {
+  std::vector<std::pair<std::string, size_t>> keys;
+  keys.reserve(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) keys.emplace_back(AsciiLower(texts[i]), i);
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<size_t> order;
+  order.reserve(keys.size());
+  for (const auto& key : keys) order.push_back(key.second);
+  return order;
 }
 
 std::string _makecname(std::string_view id, std::string_view name) {
@@ -65,23 +72,21 @@ std::vector<ClientLine> MakeClientLines(const BusyFactory& root, int protoflag,
   // The index, and the masking mode of the list.
   ClientIndex index = ListedIndex(root, pathn, shamselect);
   const std::string mode = SettingsMode(localedict(), kListModeSetting);
-  // The order of _igsort, with each lower-cased key made once.
-  std::vector<std::pair<std::string, size_t>> sorted;
-  sorted.reserve(index.size());
-  for (size_t i = 0; i < index.size(); ++i) sorted.emplace_back(AsciiLower(index[i].code()), i);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string_view> codes;
+  codes.reserve(index.size());
+  for (size_t i = 0; i < index.size(); ++i) codes.push_back(index[i].code());
+  const std::vector<size_t> sorted = internal::_igsort(codes);
   // One line per client, or per client and protocol class it uses.
   std::vector<ClientLine> lines;
   lines.reserve(sorted.size());
-  for (const auto& [key, at] : sorted) {
+  for (size_t at : sorted) {
     const ClientIndex::Entry record = index[at];
     std::string ln = _makecname(record.id(), HIPAAstring(record.full(), record.guid(), mode));
     if (!protoflag) {
       lines.push_back({std::move(ln), std::string(record.id()), {}});
       continue;
     }
-    for (std::string_view code : vals)
+    for (std::string_view code : kClassCodes)
       if (record.plist().Contains(code))
         lines.push_back({_makecline(code, ln), std::string(record.id()), std::string(code)});
   }

@@ -22,9 +22,6 @@
 
 namespace velmora::clients {
 
-// -1, 0 or 1 comparing the ASCII-lower-cased texts bytewise.
-int _igsort(std::string_view a, std::string_view b);
-
 // The client line of code name `id` and displayed name `name`.
 std::string _makecname(std::string_view id, std::string_view name);
 // The protocol line of class `protocol` over the client line `ln`.

@@ -22,11 +22,11 @@ std::optional<std::string> Translate(std::string_view key,
 }  // namespace
 
 std::optional<std::string> ProtocolName(std::string_view code) {
-  return Translate(code, vals, choices);
+  return Translate(code, kClassCodes, kClassNames);
 }
 
 std::optional<std::string> ProtocolCode(std::string_view name) {
-  return Translate(name, choices, vals);
+  return Translate(name, kClassNames, kClassCodes);
 }
 
 }  // namespace velmora::clients

@@ -1,5 +1,6 @@
-// The protocol classes: the parallel tables of class codes (`vals`) and
-// class names (`choices`), and the look-ups between them. Each class is a
+// The protocol classes: the parallel tables of class codes (kClassCodes, the
+// list known as vals) and class names (kClassNames, known as choices), and the
+// look-ups between them. Each class is a
 // subdirectory of a client directory named by its code.
 //
 //   ProtocolName("AT")      -> "Alpha-Theta"
@@ -14,9 +15,9 @@
 namespace velmora::clients {
 
 // Class codes and, at the same positions, their names.
-inline constexpr std::array<std::string_view, 3> vals = {"SMR", "AT", "EXP"};
-inline constexpr std::array<std::string_view, 3> choices = {"BetaSMR", "Alpha-Theta",
-                                                            "Experimental"};
+inline constexpr std::array<std::string_view, 3> kClassCodes = {"SMR", "AT", "EXP"};
+inline constexpr std::array<std::string_view, 3> kClassNames = {"BetaSMR", "Alpha-Theta",
+                                                                "Experimental"};
 // The text that stands for all classes at once.
 inline constexpr std::string_view kAllClasses = "_ALL_";
 

@@ -69,7 +69,7 @@ void Delete(Block* block) noexcept {
 
 }  // namespace
 
-void Value::WrongKind() { throw std::bad_variant_access(); }
+void Value::WrongKind() { throw ValueKindError("a value of another kind than the one asked for"); }
 
 Value Value::NewTuple(size_t n, Value*& items) {
   static_assert(sizeof(TupleBlock) % alignof(Value) == 0, "the items follow the header");

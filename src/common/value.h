@@ -20,6 +20,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,13 @@
 namespace velmora {
 
 class Value;
+
+// What a Value's accessor throws when the value is not of the kind asked for
+// (AsString of an integer, Items of a dictionary).
+class ValueKindError : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
 using ValueVector = std::vector<Value>;
 
 // The hash of a dictionary key: equal values (also 1, 1.0 and True) hash
@@ -97,7 +105,7 @@ class Value {
   bool IsSequence() const { return IsTuple() || IsList(); }
   bool IsDict() const { return tag_ == Tag::kDict; }
 
-  // Accessors throw std::bad_variant_access on the wrong kind.
+  // Accessors throw ValueKindError on the wrong kind.
   bool AsBool() const;
   // The integer when it fits in 64 bits; throws std::out_of_range for a big one.
   int64_t AsInt() const;

@@ -97,7 +97,7 @@ void BuildEnum(const RowSetup& setup, PrefsNote::Row& row) {
       "_OMset",
       [page](const Command::Args& args, const Command::Keywords&) {
         if (PrefsNote* alive = page.get())
-          alive->_OMset(std::string(args.at(0).AsString()), std::string(args.at(1).AsString()));
+          alive->OptionMenuSet(std::string(args.at(0).AsString()), std::string(args.at(1).AsString()));
       },
       Command::Args{Value::Text(row.name)});
   std::shared_ptr<Command> om_set = row.om_set;
@@ -261,7 +261,7 @@ void PrefsNote::show() {
   }
 }
 
-void PrefsNote::_OMset(const std::string& name, const std::string& value) {
+void PrefsNote::OptionMenuSet(const std::string& name, const std::string& value) {
   rows_by_name_.at(name)->variable->SetText(value);
 }
 

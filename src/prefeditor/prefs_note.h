@@ -124,8 +124,10 @@ class PrefsNote {
   // keep what the user entered. Exit saves first and passes the same errors.
   void command(std::string_view action);
 
-  // Sets the variable the page attached to an enum row's menu to `value`.
-  void _OMset(const std::string& name, const std::string& value);
+  // The option menu's set operation (_OMset, the Tcl command that an enum
+  // row's menu entries call): sets the variable the page attached to the
+  // menu of preference `name` to `value`, the entry chosen.
+  void OptionMenuSet(const std::string& name, const std::string& value);
 
   // Preference name to its row (the component of that name).
   const std::map<std::string, tk::LabelledWidget*>& _entry_fields() const { return entry_fields_; }

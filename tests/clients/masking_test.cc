@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "clients/client_lines.h"
+#include "clients/internal/igsort.h"
 #include "clients/protocol_classes.h"
 #include "chooser_fixture.h"
 #include "common/text.h"
@@ -189,17 +190,21 @@ TEST(ListLines, ColumnsOfClientProtocolAndArchiveLines) {
   EXPECT_EQ(Utf8Length(utf8.substr(0, utf8.find('N'))), 33u);
 }
 
-TEST(ListLines, IgsortComparesLowerCasedTexts) {
+TEST(ListLines, IgsortOrdersByLowerCasedTextsKeepingTies) {
   struct Case {
     const char* a;
     const char* b;
     int result;
   } cases[] = {{"abc", "ABD", -1}, {"ABD", "abe", -1}, {"abe", "abc", 1}, {"Abc", "aBC", 0},
                {"", "a", -1},      {"a", "", 1},       {"a_", "aZ", -1},  {"a[", "aZ", -1}, {"b", "A", 1}};
+  using Order = std::vector<size_t>;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
-    EXPECT_EQ(_igsort(c.a, c.b), c.result);
+    EXPECT_EQ(internal::_igsort({c.a, c.b}), (c.result > 0 ? Order{1, 0} : Order{0, 1}));
+    EXPECT_EQ(internal::_igsort({c.b, c.a}), (c.result < 0 ? Order{1, 0} : Order{0, 1}));
   }
+  EXPECT_EQ(internal::_igsort({"bob", "Alice", "carl", "alice", "ALICE"}), (Order{1, 3, 4, 0, 2}));
+  EXPECT_EQ(internal::_igsort({}), Order{});
 }
 
 }  // namespace

@@ -109,8 +109,27 @@ TEST(Value, CopiesMovesAndAssignmentFromInside) {
   EXPECT_EQ(list.Items()[0].AsString(), long_text);
   list = list.Items()[0];
   EXPECT_EQ(list.AsString(), long_text);
-  EXPECT_THROW(list.Items(), std::bad_variant_access);
-  EXPECT_THROW(Value::Int(1).AsString(), std::bad_variant_access);
+  EXPECT_THROW(list.Items(), ValueKindError);
+  EXPECT_THROW(Value::Int(1).AsString(), ValueKindError);
+}
+
+TEST(Value, AccessorsOfTheWrongKindThrowValueKindError) {
+  const Value text = Value::Text("x");
+  const Value dict = Value::NewDict();
+  EXPECT_THROW(text.AsBool(), ValueKindError);
+  EXPECT_THROW(text.AsInt(), ValueKindError);
+  EXPECT_THROW(text.AsFloat(), ValueKindError);
+  EXPECT_THROW(text.Items(), ValueKindError);
+  EXPECT_THROW(text.Dict(), ValueKindError);
+  EXPECT_THROW(dict.AsString(), ValueKindError);
+  EXPECT_THROW(Value::Tuple({}).MutableItems(), ValueKindError);
+  // Callers that catch any std::exception still catch it, with a message.
+  try {
+    dict.Items();
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()), "");
+  }
 }
 
 TEST(Value, DebugForm) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "clients/guid.h"
+#include "clients/protocol_classes.h"
 #include "clients/zip_writer.h"
 #include "common/number_text.h"
 #include "common/text.h"
@@ -219,7 +220,6 @@ constexpr std::array<DemoLayout, 6> kLayouts = {{
     {"7", "7-trace,2monitor", 7, "CSCSSSS"},
     {"8", "8-trace", 8, "SSCCSSSS"},
 }};
-constexpr std::array<const char*, 3> kClasses = {"SMR", "AT", "EXP"};
 
 std::string ClientText(const DemoClient& c, const std::string& remark) {
   std::string text = "; client file, as the intake program writes it\n[Client]\nClientID = " +
@@ -289,13 +289,13 @@ int WriteClients(const std::string& root, DemoSummary& summary) {
     std::string remark = i == 1 ? "two spaces in the full name on purpose" : "";
     WriteText(platform::JoinPath(dir, "CLIENT."), ClientText(c, remark));
     if (i == kClients.size() - 1) continue;  // a client that has not trained yet: not listed
-    for (size_t k = 0; k < kClasses.size(); ++k) {
+    for (size_t k = 0; k < clients::kClassCodes.size(); ++k) {
       bool used = k == 0 || (k == 1 && i % 2 == 0) || (k == 2 && i % 3 == 0);
       if (!used) continue;
       const DemoLayout& layout = kLayouts[(i + k * 2) % kLayouts.size()];
       bool odd_scale = std::string(c.code) == "tkowalski" && k == 0;
       bool short_scale = std::string(c.code) == "rsingh" && k == 2;
-      WriteProtocolDirectory(platform::JoinPath(dir, kClasses[k]), layout, i * 3 + k, odd_scale, short_scale);
+      WriteProtocolDirectory(platform::JoinPath(dir, clients::kClassCodes[k]), layout, i * 3 + k, odd_scale, short_scale);
       ++directories;
     }
   }
@@ -318,7 +318,7 @@ int WriteClients(const std::string& root, DemoSummary& summary) {
 }
 
 void WriteInstalledStages(const std::string& root) {
-  for (const char* pclass : kClasses)
+  for (std::string_view pclass : clients::kClassCodes)
     for (const DemoLayout& layout : kLayouts)
       WriteText(platform::JoinPath(root, "Preferences", pclass, "stages." + std::string(layout.code)),
                 StagesText(layout));

@@ -7,7 +7,7 @@ namespace velmora::clients {
 
 std::optional<std::string> SelectProtocol(const std::string& root, const std::string& text,
                                           const std::optional<std::string>& canx) {
-  std::vector<std::string> buttons(choices.begin(), choices.end());
+  std::vector<std::string> buttons(kClassNames.begin(), kClassNames.end());
   if (canx) buttons.push_back(*canx);
   std::optional<size_t> pressed = internal::ChooseButton({.root = root,
                                                           .title = std::string(kProtocolDialogTitle),
@@ -15,8 +15,8 @@ std::optional<std::string> SelectProtocol(const std::string& root, const std::st
                                                           .buttons = buttons,
                                                           .geometry = std::string(kProtocolDialogGeometry)});
   // The cancel button (after the names) or the close control: nothing.
-  if (!pressed || *pressed >= vals.size()) return std::nullopt;
-  return std::string(vals[*pressed]);
+  if (!pressed || *pressed >= kClassCodes.size()) return std::nullopt;
+  return std::string(kClassCodes[*pressed]);
 }
 
 }  // namespace velmora::clients
