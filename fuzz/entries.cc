@@ -69,7 +69,7 @@ class MemoryFileSystem : public platform::FileSystem {
   bool CanRead(const std::string& path) override { return files.count(path) != 0; }
   bool Exists(const std::string& path) override { return files.count(path) != 0; }
   bool IsDirectory(const std::string&) override { return false; }
-  std::string ReadFile(const std::string& path) override {
+  std::string ReadFile(const std::string& path, platform::FileKind) override {
     auto it = files.find(path);
     if (it == files.end()) throw platform::FileError(path, ENOENT, "no such file: " + path);
     return it->second;

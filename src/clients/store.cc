@@ -7,6 +7,7 @@
 #include "clients/error.h"
 #include "clients/guid.h"
 #include "clients/internal/store_internal.h"
+#include "common/file_names.h"
 #include "common/text.h"
 #include "inistore/ini.h"
 #include "pickle/pickle.h"
@@ -115,42 +116,8 @@ std::string DataPath(const Edict& edict) {
 
 // ---- Code names and paths -------------------------------------------------------
 
-namespace {
-
-// Whether `code` names a Windows device (CON, NUL, COM1, ...) rather than a
-// directory: the part before the first period, less trailing blanks, is one
-// of the reserved names in any letter case ("con", "NUL.txt", "aux ").
-bool IsReservedDeviceName(std::string_view code) {
-  std::string_view base = code.substr(0, code.find('.'));
-  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
-    if (AsciiIEquals(base, device)) return true;
-  if (base.size() == 4 && base[3] >= '1' && base[3] <= '9')
-    return AsciiIEquals(base.substr(0, 3), "COM") || AsciiIEquals(base.substr(0, 3), "LPT");
-  return false;
-}
-
-}  // namespace
-
 void CheckCodeName(std::string_view code) {
-  constexpr const char* kOutside = " and could name a file outside the data directory";
-  std::string problem;
-  if (code.empty()) problem = "is empty";
-  else if (code.find_first_not_of('.') == std::string_view::npos)
-    problem = std::string("is made of periods only") + kOutside;
-  else if (code.find_first_of("\\/") != std::string_view::npos)
-    problem = std::string("holds a path separator") + kOutside;
-  else if (code.find(':') != std::string_view::npos)
-    problem = std::string("holds a drive colon") + kOutside;
-  else if (code.find_first_of("<>\"|?*") != std::string_view::npos)
-    problem = "holds one of < > \" | ? *, which no Windows file name holds";
-  else if (std::any_of(code.begin(), code.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-    problem = "holds a control character, which no Windows file name holds";
-  else if (code.back() == '.' || code.back() == ' ')
-    problem = "ends in a period or blank, which Windows drops, so it would name another client's directory";
-  else if (IsReservedDeviceName(code))
-    problem = "is a Windows device name (CON, NUL, COM1, ...), not a directory";
+  const std::string problem = FileNameProblem(code, "the data directory");
   if (!problem.empty())
     throw Error("Refused client code name \"" + DisplayText(code) + "\": it " + problem);
 }
@@ -262,7 +229,7 @@ ClientIndex _loadCdict(const BusyFactory& root, const Edict& edict) {
   std::string path = IndexPath(edict);
   std::string bytes;
   try {
-    bytes = platform::Fs().ReadFile(path);
+    bytes = platform::Fs().ReadFile(path, platform::FileKind::kClientIndex);
   } catch (const platform::FileError&) {
     // Missing (or unreadable): built as the rule for a missing index says.
     return std::move(RebuildIndex(root, edict).index);

@@ -239,8 +239,9 @@ int WriteConfigFD(platform::WritableFile& fd, const ConfigDict& dict, bool force
 // platform::FileError instead. Throws platform::FileError when writing the
 // output, deleting an old "X" file, the final rename or the directory sync
 // fails: the target then holds its old content (a failed "$$" file is
-// removed when possible; after a failed final rename "<file>X" is removed
-// again), or after a failed sync the new content.
+// removed when possible; after a failed final rename so is "<file>X"
+// again), or after a failed sync the new content. A busy target is tried
+// again (platform::RenameReplacing); a read-only one is refused.
 int WriteConfig(const ConfigDict& dict, bool force = false,
                 const std::optional<std::string>& newname = std::nullopt,
                 std::string_view sorted = {}, bool exc = false);

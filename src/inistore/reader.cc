@@ -434,7 +434,7 @@ ConfigDict LoadConfig(const std::string& singlefilename, const ConfigDict& confi
   std::string text;
   if (!fs.IsDirectory(singlefilename)) {
     try {
-      text = fs.ReadFile(singlefilename);
+      text = fs.ReadFile(singlefilename, platform::FileKind::kIni);
     } catch (const platform::FileError& e) {
       // An unreadable file must not pass for an empty one: a caller that
       // writes the dictionary back would lose the file's content.
@@ -453,7 +453,7 @@ ConfigDict LoadConfigString(std::string_view str, const ConfigDict& config) {
 ConfigDict LoadSingleConfig(const std::string& singlefilename, const ConfigDict& config) {
   std::string text;
   try {
-    text = platform::Fs().ReadFile(singlefilename);
+    text = platform::Fs().ReadFile(singlefilename, platform::FileKind::kIni);
   } catch (const platform::FileError&) {
     return config;
   }

@@ -373,14 +373,14 @@ void PutInPlace(const std::string& file) {
   platform::FileSystem& fs = platform::Fs();
   const std::string temporary = file + "$$";
   const std::string backup = file + "X";
-  if (fs.Exists(backup)) fs.Remove(backup);
+  RemoveQuietly(backup);  // whatever stands there, a link too, without following it
   try {
     fs.Link(file, backup);
   } catch (const platform::FileError&) {
     // No old file yet, or no second name possible: the rename alone replaces it.
   }
   try {
-    fs.Rename(temporary, file);
+    platform::RenameReplacing(temporary, file);
   } catch (const platform::FileError&) {
     RemoveQuietly(backup);  // the file still holds its old content
     throw;
@@ -396,7 +396,7 @@ int WriteConfigFD(platform::WritableFile& fd, const ConfigDict& dict, bool /*for
   std::string old_text;
   if (const std::string* filename = dict.Find(kFilenameKey)) {
     try {
-      old_text = platform::Fs().ReadFile(*filename);
+      old_text = platform::Fs().ReadFile(*filename, platform::FileKind::kIni);
     } catch (const platform::FileError&) {
       old_text.clear();  // no old lines: everything goes to the append pass
     }
@@ -416,7 +416,7 @@ int WriteConfig(const ConfigDict& dict, bool /*force*/, const std::optional<std:
   // saving the file at once take turns (the last one wins).
   std::unique_ptr<platform::WritableFile> file;
   try {
-    file = newname ? platform::Fs().OpenForWrite(output) : platform::Fs().OpenExclusive(output);
+    file = newname ? platform::Fs().OpenForWrite(output) : platform::Fs().OpenExclusive(output, *filename);
   } catch (const platform::FileError&) {
     if (exc) throw;
     return -3;

@@ -733,7 +733,7 @@ class Reader {
 Value Decode(std::string_view bytes) { return Reader(bytes).Run(); }
 
 Value DecodeFile(const std::string& path) {
-  std::string bytes = platform::Fs().ReadFile(path);
+  std::string bytes = platform::Fs().ReadFile(path, platform::FileKind::kPickle);
   try {
     return Decode(bytes);
   } catch (const DecodeError& e) {

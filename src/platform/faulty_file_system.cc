@@ -95,9 +95,9 @@ bool FaultyFileSystem::IsDirectory(const std::string& path) {
   return inner_.IsDirectory(path);
 }
 
-std::string FaultyFileSystem::ReadFile(const std::string& path) {
+std::string FaultyFileSystem::ReadFile(const std::string& path, FileKind kind) {
   Step(path);
-  return inner_.ReadFile(path);
+  return inner_.ReadFile(path, kind);
 }
 
 std::unique_ptr<WritableFile> FaultyFileSystem::OpenForWrite(const std::string& path) {
@@ -105,9 +105,10 @@ std::unique_ptr<WritableFile> FaultyFileSystem::OpenForWrite(const std::string& 
   return std::make_unique<FaultyFile>(*this, path, inner_.OpenForWrite(path));
 }
 
-std::unique_ptr<WritableFile> FaultyFileSystem::OpenExclusive(const std::string& path) {
+std::unique_ptr<WritableFile> FaultyFileSystem::OpenExclusive(const std::string& path,
+                                                              const std::string& replacing) {
   Step(path);
-  return std::make_unique<FaultyFile>(*this, path, inner_.OpenExclusive(path));
+  return std::make_unique<FaultyFile>(*this, path, inner_.OpenExclusive(path, replacing));
 }
 
 void FaultyFileSystem::Link(const std::string& existing, const std::string& alias) {

@@ -45,9 +45,10 @@ class FaultyFileSystem : public FileSystem {
   bool CanRead(const std::string& path) override;
   bool Exists(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
-  std::string ReadFile(const std::string& path) override;
+  std::string ReadFile(const std::string& path, FileKind kind = FileKind::kAny) override;
   std::unique_ptr<WritableFile> OpenForWrite(const std::string& path) override;
-  std::unique_ptr<WritableFile> OpenExclusive(const std::string& path) override;
+  std::unique_ptr<WritableFile> OpenExclusive(const std::string& path,
+                                              const std::string& replacing = "") override;
   void Link(const std::string& existing, const std::string& alias) override;
   void MakeDirectory(const std::string& path) override;
   void Remove(const std::string& path) override;

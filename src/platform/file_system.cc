@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "common/text.h"
@@ -36,6 +37,16 @@ void FailEntryName(const std::string& dir, const std::string& name) {
   Fail(Child(dir, name), "Not an entry name:", EINVAL);
 }
 
+void FailNotRegular(const std::string& path) {
+  throw FileError(path, EINVAL, "Cannot read " + PathForMessage(path) + ": it is no regular file");
+}
+
+void FailTooLarge(const std::string& path, FileKind kind) {
+  throw FileError(path, EFBIG,
+                  "Cannot read " + PathForMessage(path) + ": it holds more than the " +
+                      std::to_string(ReadLimit(kind) >> 20) + " MiB that such a file may have");
+}
+
 }  // namespace internal
 
 namespace {
@@ -59,9 +70,9 @@ class PathDirectory : public DirectoryHandle {
     if (!fs_.IsDirectory(child)) Fail(child, "Cannot open directory", ENOTDIR);
     return std::make_unique<PathDirectory>(fs_, std::move(child));
   }
-  std::string ReadFile(const std::string& name) override {
+  std::string ReadFile(const std::string& name, FileKind kind) override {
     if (!IsEntryName(name)) FailEntryName(path_, name);
-    return fs_.ReadFile(Child(path_, name));
+    return fs_.ReadFile(Child(path_, name), kind);
   }
   uint32_t Attributes() override { return fs_.Attributes(path_); }
 
@@ -74,6 +85,19 @@ FileSystem* current = nullptr;
 
 }  // namespace
 
+size_t ReadLimit(FileKind kind) {
+  switch (kind) {
+    case FileKind::kIni:
+    case FileKind::kPreferencePage:
+    case FileKind::kPickle:
+      return size_t{64} << 20;
+    case FileKind::kClientIndex:
+    case FileKind::kAny:
+      break;
+  }
+  return size_t{256} << 20;
+}
+
 std::vector<DirEntry> DirectoryHandle::List() {
   std::vector<DirEntry> out;
   Walk([&](const DirEntry& e) {
@@ -83,12 +107,12 @@ std::vector<DirEntry> DirectoryHandle::List() {
   return out;
 }
 
-std::unique_ptr<WritableFile> FileSystem::OpenExclusive(const std::string& path) {
+std::unique_ptr<WritableFile> FileSystem::OpenExclusive(const std::string& path, const std::string&) {
   return OpenForWrite(path);
 }
 
 void FileSystem::Link(const std::string& existing, const std::string& alias) {
-  const std::string bytes = ReadFile(existing);
+  const std::string bytes = ReadFile(existing, FileKind::kAny);
   auto file = OpenForWrite(alias);
   file->Write(bytes);
   file->Sync();
@@ -109,6 +133,7 @@ void FileSystem::SetAttributes(const std::string& path, uint32_t attributes) {
 std::optional<std::string> FileSystem::HomeDirectory() { return RealFileSystem().HomeDirectory(); }
 std::string FileSystem::NewGuid() { return RealFileSystem().NewGuid(); }
 std::time_t FileSystem::Now() { return RealFileSystem().Now(); }
+void FileSystem::Pause(int milliseconds) { RealFileSystem().Pause(milliseconds); }
 
 FileSystem& Fs() { return current != nullptr ? *current : RealFileSystem(); }
 
@@ -171,17 +196,55 @@ void WriteWholeFile(const std::string& path, std::string_view bytes) {
   file->Close();
 }
 
+namespace {
+
+// Whether a rename failed because its target is held by another program
+// for now. On Windows a sharing violation comes as EACCES (as does a
+// virus scanner's hold), and a read-only target was refused before.
+bool IsBusy(const FileError& e) {
+#ifdef _WIN32
+  return e.error_number() == EBUSY || e.error_number() == EACCES;
+#else
+  return e.error_number() == EBUSY;
+#endif
+}
+
+}  // namespace
+
+void RenameReplacing(const std::string& from, const std::string& to) {
+  constexpr int kTries = 10;
+  constexpr int kStepMs = 25;
+  int waited_ms = 0;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      Fs().Rename(from, to);
+      return;
+    } catch (const FileError& e) {
+      if (!IsBusy(e)) throw;
+      if (attempt == kTries) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", waited_ms / 1000.0);
+        throw FileError(e.path(), e.error_number(),
+                        std::string(e.what()) + " (tried " + std::to_string(kTries) + " times over " + seconds +
+                            " seconds)");
+      }
+    }
+    Fs().Pause(kStepMs * attempt);
+    waited_ms += kStepMs * attempt;
+  }
+}
+
 void ReplaceFile(const std::string& path, std::string_view bytes, std::string_view suffix,
                  SyncDirectory sync) {
   const std::string sibling = path + std::string(suffix);
   // Held until the sibling has its new name, so that no other writer can
   // empty it before.
-  std::unique_ptr<WritableFile> file;
+  // When this fails, what stands under the sibling's name is not ours: left alone.
+  std::unique_ptr<WritableFile> file = Fs().OpenExclusive(sibling, path);
   try {
-    file = Fs().OpenExclusive(sibling);
     file->Write(bytes);
     file->Sync();
-    Fs().Rename(sibling, path);
+    RenameReplacing(sibling, path);
   } catch (const FileError&) {
     try {
       if (Fs().Exists(sibling)) Fs().Remove(sibling);

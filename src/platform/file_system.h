@@ -22,6 +22,15 @@
 
 namespace velmora::platform {
 
+// What a file read is for, which sets the most it may hold (ReadLimit):
+// far above any real file of the kind, so that only a hostile or broken one
+// (a link to a device, a file that keeps growing) meets the bound.
+enum class FileKind { kAny, kClientIndex, kIni, kPreferencePage, kPickle };
+
+// The most bytes a file of that kind is read to: 256 MiB for a client index
+// or any other file, 64 MiB for an INI text, a preference page or a pickle.
+size_t ReadLimit(FileKind kind);
+
 // A file open for writing. Write loops on short writes; Sync flushes to stable
 // storage (fsync / FlushFileBuffers); Close reports a failed close. The
 // destructor closes silently when Close was not called.
@@ -64,9 +73,9 @@ class DirectoryHandle {
   // "", ".", ".." and names holding "/" are refused). Throws FileError when
   // it cannot be opened or is no directory.
   virtual std::unique_ptr<DirectoryHandle> OpenSubdirectory(const std::string& name) = 0;
-  // The whole regular file `name` (named as for OpenSubdirectory). Throws
-  // FileError when it cannot be read or is no regular file.
-  virtual std::string ReadFile(const std::string& name) = 0;
+  // The whole regular file `name` (named as for OpenSubdirectory), as
+  // FileSystem::ReadFile reads a file. Throws FileError.
+  virtual std::string ReadFile(const std::string& name, FileKind kind = FileKind::kAny) = 0;
   // The directory's DOS attributes, as FileSystem::Attributes gives them for
   // its path.
   virtual uint32_t Attributes() = 0;
@@ -81,24 +90,36 @@ class FileSystem {
   virtual bool CanRead(const std::string& path) = 0;  // access test for reading
   virtual bool Exists(const std::string& path) = 0;
   virtual bool IsDirectory(const std::string& path) = 0;
-  // The whole file as bytes.
-  virtual std::string ReadFile(const std::string& path) = 0;
+  // The whole file as bytes. Only a regular file is read (a link to one is
+  // followed): a FIFO, a device, a socket or a directory is refused without
+  // waiting on its open, and so is a file of more than ReadLimit(kind)
+  // bytes. Throws FileError naming the path.
+  virtual std::string ReadFile(const std::string& path, FileKind kind = FileKind::kAny) = 0;
   // Creates or truncates the file.
   virtual std::unique_ptr<WritableFile> OpenForWrite(const std::string& path) = 0;
-  // Creates or empties the file as its one writer among processes: while
-  // another process holds it this way, waits until that one closes it (or
-  // ends); the hold lasts until the file is closed. Made for the temporary
-  // sibling of a rewrite, which its writer renames into place before closing
-  // it, so that two programs saving one file at once take turns instead of
-  // writing into one sibling. The default is OpenForWrite (one process).
-  virtual std::unique_ptr<WritableFile> OpenExclusive(const std::string& path);
+  // Creates `path` as a new regular file of this writer's own, held as its
+  // one writer among processes until it is closed: the temporary sibling of
+  // a rewrite, which its writer renames into place before closing it, so
+  // that two programs saving one file at once take turns. Whatever else
+  // stands under the name is removed first without following it (a link,
+  // a FIFO, a file left by a writer that died); a sibling that another
+  // writer holds is waited for, a few seconds at most, then refused with a
+  // FileError (EBUSY) saying another program is writing the file.
+  // `replacing`, when given, is the file the sibling will replace: it keeps
+  // its permissions in the new file (on POSIX the mode, and the owner and
+  // group where the writer may set them; on Windows the hidden and system
+  // attributes), and when it is read-only nothing is created and FileError
+  // (EACCES) says so. The default is OpenForWrite (one process).
+  virtual std::unique_ptr<WritableFile> OpenExclusive(const std::string& path,
+                                                      const std::string& replacing = "");
   // Gives the file `existing` the second name `alias` (a hard link), so that
   // a rename onto `existing` leaves its old content under `alias`. Throws
   // FileError. The default copies the content.
   virtual void Link(const std::string& existing, const std::string& alias);
   virtual void MakeDirectory(const std::string& path) = 0;
   virtual void Remove(const std::string& path) = 0;
-  // Replaces `to` when it exists.
+  // Replaces `to` when it exists (a link under `to` is replaced, not
+  // followed). One try: RenameReplacing retries a busy target.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
   // Makes renames and creations in the directory durable (no-op on Windows).
   virtual void SyncDirectory(const std::string& path) = 0;
@@ -130,6 +151,8 @@ class FileSystem {
   virtual std::string NewGuid();
   // The current time.
   virtual std::time_t Now();
+  // Waits `milliseconds` (between tries of a busy rename).
+  virtual void Pause(int milliseconds);
 };
 
 // The file system in use: the real one unless a test swapped it.
@@ -161,6 +184,13 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // Writes `bytes` to `path` and syncs it (a plain, non-atomic write).
 void WriteWholeFile(const std::string& path, std::string_view bytes);
 
+// Fs().Rename(from, to), tried again while `to` is busy (held open by
+// another program or a virus scanner: on Windows a sharing violation, on a
+// network mount EBUSY): up to 10 tries, waiting 25 ms longer before each
+// next one (1.4 seconds in all). The last failure is thrown with the time
+// tried in its message.
+void RenameReplacing(const std::string& from, const std::string& to);
+
 // Whether ReplaceFile also makes the rename durable by syncing the
 // directory (as Windows does not need to). Without it the file still holds
 // its old or its new content, never a mix, but after a crash the old
@@ -168,8 +198,9 @@ void WriteWholeFile(const std::string& path, std::string_view bytes);
 enum class SyncDirectory { kYes, kNo };
 
 // Replaces `path` with `bytes` safely: writes the sibling `path + suffix`
-// (opened with OpenExclusive, so that concurrent rewrites take turns),
-// syncs it and renames it into place, then syncs the directory (unless
+// (opened with OpenExclusive, so that concurrent rewrites take turns and the
+// new file keeps the old one's permissions; a read-only `path` is refused),
+// syncs it and renames it into place (RenameReplacing), then syncs the directory (unless
 // `sync` says kNo). The file is either one whole version at every moment,
 // and the last rewrite wins. On failure the sibling is removed (when
 // possible) and the error rethrown.

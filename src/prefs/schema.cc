@@ -1,5 +1,6 @@
 #include "prefs/schema.h"
 
+#include "common/file_names.h"
 #include "common/text.h"
 #include "pickle/pickle.h"
 #include "platform/file_error.h"
@@ -145,6 +146,10 @@ PageDescription SplitPageDescription(const Value& key, const Value& description,
   page.page_name = FromThirdCharacter(key);
   page.field_count = fields.size();
   page.file_name = check.Text(fields[0], "file name");
+  // The page's file is made in the preference folder under this name: a name
+  // that leads elsewhere is refused before any file is touched.
+  if (const std::string problem = FileNameProblem(page.file_name, "the preference folder"); !problem.empty())
+    check.Fail("the file name \"" + DisplayText(page.file_name) + "\" " + problem);
   page.tab_name = check.Text(fields[1], "tab name");
   check.NamesSequence(fields[2], "order");
   page.order = fields[2];

@@ -1,6 +1,7 @@
 #include "prefs/user_prefs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "common/text.h"
@@ -292,9 +293,13 @@ std::string UserPrefs::getPrefsStorageName() {
 void UserPrefs::ReadFile() {
   std::string content;
   try {
-    content = platform::Fs().ReadFile(storage_name_);
-  } catch (const platform::FileError&) {
-    return;  // a file that cannot be read counts as empty
+    content = platform::Fs().ReadFile(storage_name_, platform::FileKind::kPreferencePage);
+  } catch (const platform::FileError& e) {
+    // Only a missing file is made anew with the defaults; one that is there
+    // but cannot be read (no right to, no regular file) would lose the
+    // site's settings.
+    if (e.error_number() == ENOENT) return;
+    throw;
   }
   internal::PrefsFileReader lines(content, storage_name_);
   while (std::optional<internal::PrefsLine> line = lines.Next()) {

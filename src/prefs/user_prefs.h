@@ -173,8 +173,9 @@ class UserPrefs {
   // registry call fails; subkeys written before that call keep their values.
   void store(const std::vector<std::string>& value_names = {});
   void writeValuesToStorage(const std::vector<std::string>& value_names = {});
-  // Reads the storage into the store, with store on change suspended. A file
-  // that cannot be read counts as empty. Throws ParseError for a line without
+  // Reads the storage into the store, with store on change suspended. A
+  // missing file counts as empty; one that is there but cannot be read
+  // throws platform::FileError naming it (nothing is written). Throws ParseError for a line without
   // "=", LookupError for a type without a read converter (unlocked), and
   // ValueError "Could not convert ..." for an invalid stored value when there
   // is no reporter or the default is invalid too; values read before stay set.

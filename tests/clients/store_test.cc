@@ -237,9 +237,9 @@ class UnreadablePaths : public testing::ForwardingFileSystem {
  public:
   explicit UnreadablePaths(std::string marker) : marker_(std::move(marker)) {}
   bool CanRead(const std::string& p) override { return !Hit(p) && inner().CanRead(p); }
-  std::string ReadFile(const std::string& p) override {
+  std::string ReadFile(const std::string& p, platform::FileKind kind) override {
     if (Hit(p)) throw platform::FileError(p, EACCES, "Cannot open " + p + ": Permission denied");
-    return inner().ReadFile(p);
+    return inner().ReadFile(p, kind);
   }
   std::vector<platform::DirEntry> ListDirectory(const std::string& p) override {
     if (Hit(p)) throw platform::FileError(p, EACCES, "Cannot list " + p + ": Permission denied");

@@ -97,9 +97,10 @@ class RecordingFileSystem : public FaultyFileSystem {
     log.push_back("open " + platform::BaseName(path));
     return std::make_unique<File>(*this, path, FaultyFileSystem::OpenForWrite(path));
   }
-  std::unique_ptr<platform::WritableFile> OpenExclusive(const std::string& path) override {
+  std::unique_ptr<platform::WritableFile> OpenExclusive(const std::string& path,
+                                                        const std::string& replacing) override {
     log.push_back("hold " + platform::BaseName(path));
-    return std::make_unique<File>(*this, path, FaultyFileSystem::OpenExclusive(path));
+    return std::make_unique<File>(*this, path, FaultyFileSystem::OpenExclusive(path, replacing));
   }
   void Link(const std::string& existing, const std::string& alias) override {
     log.push_back("link " + platform::BaseName(existing) + " " + platform::BaseName(alias));
@@ -153,7 +154,7 @@ TEST_F(WriteConfigTest, FlushesTheNewFileBeforeItReplacesTheOldOne) {
   WriteConfig(Dict({{"s.x", "1"}, {"__filename", "C:\\a.ini"}}));
   EXPECT_EQ(recording.log,
             (std::vector<std::string>{"hold a.ini$$", "write a.ini$$", "sync a.ini$$",
-                                      "exists a.iniX", "remove a.iniX", "link a.ini a.iniX",
+                                      "remove a.iniX", "link a.ini a.iniX",
                                       "rename a.ini$$ a.ini", "syncdir", "remove a.iniX"}));
 }
 

@@ -36,7 +36,9 @@ class ForwardingFileSystem : public platform::FileSystem {
   bool CanRead(const std::string& path) override { return inner_.CanRead(path); }
   bool Exists(const std::string& path) override { return inner_.Exists(path); }
   bool IsDirectory(const std::string& path) override { return inner_.IsDirectory(path); }
-  std::string ReadFile(const std::string& path) override { return inner_.ReadFile(path); }
+  std::string ReadFile(const std::string& path, platform::FileKind kind = platform::FileKind::kAny) override {
+    return inner_.ReadFile(path, kind);
+  }
   std::unique_ptr<platform::WritableFile> OpenForWrite(const std::string& path) override {
     return inner_.OpenForWrite(path);
   }

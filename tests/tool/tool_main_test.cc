@@ -291,13 +291,13 @@ class SlowScanFs : public testing::ForwardingFileSystem {
   std::string title;
   long dark_pixels = -1;
   std::string png;
-  std::string ReadFile(const std::string& path) override {
+  std::string ReadFile(const std::string& path, platform::FileKind kind) override {
     std::string name = AsciiLower(platform::BaseName(path));
     if (name == "client" || name == "client.") {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       if (++clients_read_ == 4) Photograph();
     }
-    return ForwardingFileSystem::ReadFile(path);
+    return ForwardingFileSystem::ReadFile(path, kind);
   }
 
  private:

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace velmora::platform::internal {
 
 // Whether `c` separates the components of a path text.
@@ -31,6 +33,11 @@ bool IsEntryName(const std::string& name);
 
 // Throws FileError (EINVAL) for `name`, which is no entry name of `dir`.
 [[noreturn]] void FailEntryName(const std::string& dir, const std::string& name);
+
+// Throws FileError for `path`, a file that ReadFile refuses: one that is no
+// regular file (EINVAL), or one larger than ReadLimit(kind) (EFBIG).
+[[noreturn]] void FailNotRegular(const std::string& path);
+[[noreturn]] void FailTooLarge(const std::string& path, FileKind kind);
 
 // A path text taken apart without touching the disk: the root ("/", a
 // drive's folder, or empty for a relative text), the drive letter when it

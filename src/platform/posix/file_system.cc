@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "common/text.h"
 #include "platform/dos_attributes.h"
@@ -30,34 +32,48 @@ using internal::Fail;
 using internal::FailEntryName;
 using internal::IsEntryName;
 
-// Reads the rest of the open file `fd` (whose fstat gave `st`) into `data`
-// and closes it; returns 0, or the errno of a failed read. A short read that
-// reaches the size fstat gave is the end of a regular file, so a small file
-// takes one read; files that report no size (as those of /proc do) are read
-// to the end.
-int ReadOpenFile(int fd, const struct stat& st, std::string& data) {
+// Reads the open file `fd`, opened for `path` without blocking, and closes
+// it: only a regular file of at most ReadLimit(kind) bytes, read up to the
+// size fstat gave and on should it have grown (to the bound). Throws
+// FileError naming the path.
+std::string ReadOpenFile(int fd, const std::string& path, FileKind kind) {
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) Fail(path, "Cannot read", errno);
+  if (S_ISDIR(st.st_mode)) Fail(path, "Cannot read", EISDIR);
+  if (!S_ISREG(st.st_mode)) internal::FailNotRegular(path);
+  const size_t limit = ReadLimit(kind);
   const auto size = static_cast<size_t>(st.st_size);
-  const bool sized = S_ISREG(st.st_mode) && size > 0;
-  data.resize(sized ? size + 1 : 4096);
+  if (size > limit) internal::FailTooLarge(path, kind);
+  // One byte more than the size, so that a file read whole ends in a short read.
+  std::string data(size > 0 ? size + 1 : 4096, '\0');
   size_t got = 0;
   while (true) {
-    if (got == data.size()) data.resize(data.size() * 2);
-    size_t want = data.size() - got;
-    ssize_t n = ::read(fd, data.data() + got, want);
+    if (got == data.size()) {
+      if (got > limit) internal::FailTooLarge(path, kind);
+      data.resize(std::min(data.size() * 2, limit + 1));
+    }
+    const size_t want = data.size() - got;
+    const ssize_t n = ::read(fd, data.data() + got, want);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return err;
+      Fail(path, "Cannot read", errno);
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
-    if (sized && static_cast<size_t>(n) < want && got >= size) break;
+    if (size > 0 && static_cast<size_t>(n) < want && got >= size) break;
   }
-  ::close(fd);
+  if (got > limit) internal::FailTooLarge(path, kind);
   data.resize(got);
-  return 0;
+  return data;
 }
+
+// Opening for reading never waits (a FIFO would until a writer came) nor
+// makes a terminal the controlling one.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
 // A DirectoryHandle over an open descriptor: every call is relative to it.
 // Its path text, needed for messages only, is kept as the parent's (shared)
@@ -107,24 +123,11 @@ class PosixDirectory : public DirectoryHandle {
     return std::make_unique<PosixDirectory>(shared_path_, name, fd);
   }
 
-  std::string ReadFile(const std::string& name) override {
+  std::string ReadFile(const std::string& name, FileKind kind) override {
     if (!IsEntryName(name)) FailEntryName(Path(), name);
-    // Non-blocking, so that a FIFO of that name cannot hold the caller up.
-    int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::openat(fd_, name.c_str(), kReadFlags);
     if (fd < 0) Fail(Child(Path(), name), "Cannot open", errno);
-    struct stat st;
-    int err = 0;
-    if (::fstat(fd, &st) != 0) err = errno;
-    else if (S_ISDIR(st.st_mode)) err = EISDIR;
-    else if (!S_ISREG(st.st_mode)) err = EINVAL;
-    if (err != 0) {
-      ::close(fd);
-      Fail(Child(Path(), name), "Cannot read", err);
-    }
-    std::string data;
-    if (int read_err = ReadOpenFile(fd, st, data); read_err != 0)
-      Fail(Child(Path(), name), "Cannot read", read_err);
-    return data;
+    return ReadOpenFile(fd, Child(Path(), name), kind);
   }
 
   uint32_t Attributes() override { return DirectoryDosAttributes(fd_); }
@@ -169,6 +172,28 @@ class PosixFile : public WritableFile {
   std::string path_;
   int fd_;
 };
+
+// How long a writer waits for another one that holds the sibling.
+constexpr auto kWriterWait = std::chrono::seconds(3);
+
+// Takes the flock of `fd` if it is free: 0, or the errno (EWOULDBLOCK while
+// another writer holds it).
+int LockNow(int fd) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    if (errno != EINTR) return errno;
+  return 0;
+}
+
+// A file system without locks: one writer at a time is then up to the user.
+bool NoLocksHere(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS; }
+
+// Whether the open file `fd` is still the one under `host` (not renamed
+// away or removed since it was opened).
+bool StillNamed(int fd, const std::string& host) {
+  struct stat held, named;
+  return ::fstat(fd, &held) == 0 && ::lstat(host.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
 
 // `call` (a system call on a host path, -1 and errno on failure) on the path
 // as spelt first, and only when that names nothing on the path HostPath
@@ -216,20 +241,10 @@ class PosixFileSystem : public FileSystem {
       return false;
     }
   }
-  std::string ReadFile(const std::string& path) override {
-    int fd = OnHostPath(path, [](const std::string& host) { return ::open(host.c_str(), O_RDONLY | O_CLOEXEC); });
+  std::string ReadFile(const std::string& path, FileKind kind) override {
+    const int fd = OnHostPath(path, [](const std::string& host) { return ::open(host.c_str(), kReadFlags); });
     if (fd < 0) Fail(path, "Cannot open", errno);
-    struct stat st;
-    int err = 0;
-    if (::fstat(fd, &st) != 0) err = errno;
-    else if (S_ISDIR(st.st_mode)) err = EISDIR;
-    if (err != 0) {
-      ::close(fd);
-      Fail(path, "Cannot read", err);
-    }
-    std::string data;
-    if (int read_err = ReadOpenFile(fd, st, data); read_err != 0) Fail(path, "Cannot read", read_err);
-    return data;
+    return ReadOpenFile(fd, path, kind);
   }
   std::unique_ptr<WritableFile> OpenForWrite(const std::string& path) override {
     std::string host = HostPath(path);
@@ -237,36 +252,82 @@ class PosixFileSystem : public FileSystem {
     if (fd < 0) Fail(path, "Cannot open for writing", errno);
     return std::make_unique<PosixFile>(path, fd);
   }
-  // The hold is an flock on the file. A waiter that gets the lock after the
-  // holder renamed the file away holds a file no longer under `path`, and
-  // starts again; a file left by a process that died is simply taken over.
-  std::unique_ptr<WritableFile> OpenExclusive(const std::string& path) override {
+  // The hold is an flock on the sibling. Whoever holds the lock on the file
+  // that is under the name owns it: a new file is made with O_EXCL and
+  // locked; a file found under the name is locked (waited for while another
+  // writer holds it) and, when it is still under the name then, is one left
+  // behind by a writer that died (or a hard link someone planted): it is
+  // removed, and the loop makes a new one.
+  std::unique_ptr<WritableFile> OpenExclusive(const std::string& path, const std::string& replacing) override {
     const std::string host = HostPath(path);
+    struct stat old;
+    const bool has_old = !replacing.empty() && ::stat(HostPath(replacing).c_str(), &old) == 0 &&
+                         S_ISREG(old.st_mode);
+    if (has_old && ((old.st_mode & 0222) == 0 || (::access(HostPath(replacing).c_str(), W_OK) != 0 &&
+                                                  (errno == EACCES || errno == EROFS))))
+      throw FileError(replacing, EACCES, "Cannot write " + PathForMessage(replacing) + ": the file is read-only");
+    const mode_t mode = has_old ? (old.st_mode & 07777) : 0666;
+    const auto deadline = std::chrono::steady_clock::now() + kWriterWait;
+    auto busy = [&] {
+      const std::string& named = replacing.empty() ? path : replacing;
+      throw FileError(path, EBUSY,
+                      "Cannot write " + PathForMessage(named) + ": another program is writing it (" +
+                          PathForMessage(path) + " stayed locked for " +
+                          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kWriterWait).count()) +
+                          " seconds)");
+    };
     while (true) {
-      const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-      if (fd < 0) Fail(path, "Cannot open for writing", errno);
-      int rc;
-      while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-      }
-      // A file system without locks: one writer at a time is then up to the user.
-      const bool locked = rc == 0;
-      if (!locked && errno != ENOLCK && errno != EOPNOTSUPP && errno != ENOSYS) {
-        const int err = errno;
-        ::close(fd);
-        Fail(path, "Cannot lock", err);
-      }
-      struct stat held, named;
-      const bool still_named = ::fstat(fd, &held) == 0 && ::stat(host.c_str(), &named) == 0 &&
-                               held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-      if (still_named || !locked) {
-        if (::ftruncate(fd, 0) != 0) {
-          const int err = errno;
+      if (std::chrono::steady_clock::now() > deadline) busy();
+      const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      if (fd >= 0) {
+        const int lock = LockNow(fd);
+        if (lock == EWOULDBLOCK || (lock == 0 && !StillNamed(fd, host))) {
+          ::close(fd);  // another writer took the new file over at once: its turn first
+          continue;
+        }
+        if (lock != 0 && !NoLocksHere(lock)) {
           ::close(fd);
-          Fail(path, "Cannot open for writing", err);
+          Fail(path, "Cannot lock", lock);
+        }
+        if (has_old) {
+          // The owner and group as far as this writer may give them, then the
+          // mode as it was (the umask may have cut it, a new owner clears its
+          // set-ID bits). Where either fails the file stays this writer's, and
+          // its mode at most the old one.
+          if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+          (void)!::fchmod(fd, mode);
         }
         return std::make_unique<PosixFile>(path, fd);
       }
-      ::close(fd);
+      if (errno != EEXIST) Fail(path, "Cannot create", errno);
+      struct stat st;
+      if (::lstat(host.c_str(), &st) != 0) {
+        if (errno == ENOENT) continue;
+        Fail(path, "Cannot create", errno);
+      }
+      if (S_ISDIR(st.st_mode)) Fail(path, "Cannot create", EISDIR);
+      const int held = S_ISREG(st.st_mode) ? ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+      if (held < 0) {
+        // A link, a FIFO, a device, or a file this writer may not open: none
+        // is a writer's sibling. Removed as the entry it is.
+        if (::unlink(host.c_str()) != 0 && errno != ENOENT) Fail(path, "Cannot delete", errno);
+        continue;
+      }
+      int lock;
+      while ((lock = LockNow(held)) == EWOULDBLOCK) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          ::close(held);
+          busy();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if ((lock == 0 || NoLocksHere(lock)) && StillNamed(held, host) && ::unlink(host.c_str()) != 0 &&
+          errno != ENOENT) {
+        const int err = errno;
+        ::close(held);
+        Fail(path, "Cannot delete", err);
+      }
+      ::close(held);
     }
   }
   void Link(const std::string& existing, const std::string& alias) override {
@@ -348,6 +409,7 @@ class PosixFileSystem : public FileSystem {
     return "{" + std::string(text) + "}";
   }
   std::time_t Now() override { return std::time(nullptr); }
+  void Pause(int milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 };
 
 }  // namespace

@@ -161,29 +161,81 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // closed (the rewrite's sibling), but has no second writer.
 constexpr DWORD kShareWriting = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
-// Creates or empties the file for writing. With `wait`, a sharing violation
-// (another writer holds it) is waited out instead of reported.
-HANDLE CreateForWriting(const std::string& path, bool wait) {
+// Creates or empties the file for writing.
+HANDLE CreateForWriting(const std::string& path) {
   const std::wstring system_path = SystemPath(path);
-  DWORD delay_ms = 1;
-  while (true) {
-    HANDLE handle = CreateFileW(system_path.c_str(), GENERIC_WRITE, kShareWriting, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD code = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-    if (code == ERROR_ACCESS_DENIED) {
-      // CREATE_ALWAYS refuses a hidden or system file unless asked with its flags.
-      const DWORD old = GetFileAttributesW(system_path.c_str());
-      const DWORD kept = old == INVALID_FILE_ATTRIBUTES ? 0 : old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-      if (kept != 0) {
-        handle = CreateFileW(system_path.c_str(), GENERIC_WRITE, kShareWriting, nullptr, CREATE_ALWAYS, kept,
-                             nullptr);
-        code = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-      }
+  HANDLE handle = CreateFileW(system_path.c_str(), GENERIC_WRITE, kShareWriting, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD code = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  if (code == ERROR_ACCESS_DENIED) {
+    // CREATE_ALWAYS refuses a hidden or system file unless asked with its flags.
+    const DWORD old = GetFileAttributesW(system_path.c_str());
+    const DWORD kept = old == INVALID_FILE_ATTRIBUTES ? 0 : old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    if (kept != 0) {
+      handle = CreateFileW(system_path.c_str(), GENERIC_WRITE, kShareWriting, nullptr, CREATE_ALWAYS, kept, nullptr);
+      code = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     }
-    if (code == ERROR_SUCCESS) return handle;
-    if (!wait || code != ERROR_SHARING_VIOLATION) FailWin(path, "Cannot open for writing", code);
-    Sleep(delay_ms);
-    delay_ms = std::min<DWORD>(delay_ms * 2, 50);
+  }
+  if (code != ERROR_SUCCESS) FailWin(path, "Cannot open for writing", code);
+  return handle;
+}
+
+// How long a writer waits for another one that holds the sibling.
+constexpr DWORD kWriterWaitMs = 3000;
+
+// The sibling `path` made new (CREATE_NEW) for `replacing`. Another writer
+// holds its sibling open without sharing writes: whatever stands under the
+// name is opened as itself (a link or other reparse point is not followed)
+// for writing and deletion on close, which fails with a sharing violation
+// while that writer holds it (waited for), and otherwise removes a file left
+// behind or planted there.
+HANDLE CreateSibling(const std::string& path, const std::string& replacing) {
+  const std::wstring system_path = SystemPath(path);
+  DWORD kept = FILE_ATTRIBUTE_NORMAL;
+  if (!replacing.empty()) {
+    const DWORD old = GetFileAttributesW(SystemPath(replacing).c_str());
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      if (old & FILE_ATTRIBUTE_READONLY)
+        throw FileError(replacing, EACCES, "Cannot write " + PathForMessage(replacing) + ": the file is read-only");
+      if (old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+        kept = old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    }
+  }
+  const ULONGLONG start = GetTickCount64();
+  while (true) {
+    if (GetTickCount64() - start > kWriterWaitMs) {
+      const std::string& named = replacing.empty() ? path : replacing;
+      throw FileError(path, EBUSY,
+                      "Cannot write " + PathForMessage(named) + ": another program is writing it (" +
+                          PathForMessage(path) + " stayed locked for " + std::to_string(kWriterWaitMs / 1000) +
+                          " seconds)");
+    }
+    HANDLE handle =
+        CreateFileW(system_path.c_str(), GENERIC_WRITE, kShareWriting, nullptr, CREATE_NEW, kept, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return handle;
+    DWORD code = GetLastError();
+    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
+      const DWORD there = GetFileAttributesW(system_path.c_str());
+      if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_READONLY) &&
+          (there & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        SetFileAttributesW(system_path.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only leftover
+      HANDLE old = CreateFileW(system_path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_DELETE_ON_CLOSE,
+                               nullptr);
+      if (old != INVALID_HANDLE_VALUE) {
+        CloseHandle(old);  // removes it
+        continue;
+      }
+      code = GetLastError();
+      if (code == ERROR_FILE_NOT_FOUND) continue;
+      if (code != ERROR_SHARING_VIOLATION && code != ERROR_ACCESS_DENIED)
+        FailWin(path, "Cannot delete", code);
+    } else if (code != ERROR_SHARING_VIOLATION &&
+               (code != ERROR_ACCESS_DENIED || GetFileAttributesW(system_path.c_str()) == INVALID_FILE_ATTRIBUTES)) {
+      // (Access is denied for a moment to a name whose file is being deleted.)
+      FailWin(path, "Cannot create", code);
+    }
+    Sleep(20);
   }
 }
 
@@ -204,7 +256,7 @@ class WinFileSystem : public FileSystem {
     const DWORD attributes = Attributes(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   }
-  std::string ReadFile(const std::string& path) override {
+  std::string ReadFile(const std::string& path, FileKind kind) override {
     const std::wstring system_path = SystemPath(path);
     HANDLE handle = CreateFileW(system_path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -214,30 +266,36 @@ class WinFileSystem : public FileSystem {
       FailWin(path, "Cannot open", code);
     }
     HandleCloser closer(handle);
+    // A device name ("CON", "COM1", "NUL") or a pipe opens too, as no disk file.
+    if (GetFileType(handle) != FILE_TYPE_DISK) internal::FailNotRegular(path);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handle, &size)) FailWin(path, "Cannot read", GetLastError());
+    const size_t limit = ReadLimit(kind);
+    if (static_cast<unsigned long long>(size.QuadPart) > limit) internal::FailTooLarge(path, kind);
     std::string data(static_cast<size_t>(size.QuadPart), '\0');
     size_t got = 0;
-    // Up to the size found, and on to the end should the file have grown.
+    // Up to the size found, and on to the end should the file have grown
+    // (to the bound).
     while (true) {
-      if (got == data.size()) data.resize(data.size() + 65536);
+      if (got == data.size()) {
+        if (got > limit) internal::FailTooLarge(path, kind);
+        data.resize(std::min(data.size() + 65536, limit + 1));
+      }
       const DWORD want = static_cast<DWORD>(std::min<size_t>(data.size() - got, kChunk));
       DWORD n = 0;
       if (!::ReadFile(handle, data.data() + got, want, &n, nullptr)) FailWin(path, "Cannot read", GetLastError());
       if (n == 0) break;
       got += n;
     }
+    if (got > limit) internal::FailTooLarge(path, kind);
     data.resize(got);
     return data;
   }
   std::unique_ptr<WritableFile> OpenForWrite(const std::string& path) override {
-    return std::make_unique<WinFile>(path, CreateForWriting(path, false));
+    return std::make_unique<WinFile>(path, CreateForWriting(path));
   }
-  // Another writer of the file holds it without sharing writes, so opening
-  // it fails with a sharing violation until that one closes it or renames it
-  // away (then the name is free again): wait, as flock does on POSIX.
-  std::unique_ptr<WritableFile> OpenExclusive(const std::string& path) override {
-    return std::make_unique<WinFile>(path, CreateForWriting(path, true));
+  std::unique_ptr<WritableFile> OpenExclusive(const std::string& path, const std::string& replacing) override {
+    return std::make_unique<WinFile>(path, CreateSibling(path, replacing));
   }
   void Link(const std::string& existing, const std::string& alias) override {
     if (!CreateHardLinkW(SystemPath(alias).c_str(), SystemPath(existing).c_str(), nullptr))
@@ -319,6 +377,7 @@ class WinFileSystem : public FileSystem {
     return text;
   }
   std::time_t Now() override { return std::time(nullptr); }
+  void Pause(int milliseconds) override { Sleep(static_cast<DWORD>(milliseconds)); }
 };
 
 }  // namespace

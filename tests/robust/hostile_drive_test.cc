@@ -1,0 +1,471 @@
+// What a shared drive can hold where the system reads and writes its files,
+// planted by a careless person or another program: one table of cases, each
+// the attack, the file it is made with, and what must happen. Every case
+// starts from the same small installation: drive C with the data folder
+// C:\Data of one client (jdoe), its index, a lastset file and a preference
+// page.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "clients/guid.h"
+#include "clients/store.h"
+#include "inistore/ini.h"
+#include "pickle/pickle.h"
+#include "platform/file_system.h"
+#include "prefs/prefs_dict.h"
+#include "prefs/schema.h"
+#include "prefs/schema_builders.h"
+#include "prefs/user_prefs.h"
+#include "support/fault_loop.h"
+#include "support/forwarding_file_system.h"
+#include "support/temp_drives.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FileError;
+using platform::Fs;
+
+using prefs::testing::Dict;
+using prefs::testing::Entry;
+using prefs::testing::Names;
+using prefs::testing::T;
+
+const char kGuid[] = "{A7C3E915-2B64-4D08-9F1E-53B0C6D84A27}";
+
+// The installation every case starts from, with the helpers its checks use.
+struct Site {
+  testing::TempDrives drives;
+  clients::Edict edict = Value::NewDict();
+  clients::ClientIndex expected;
+  std::string good_index;
+
+  Site() {
+    const std::string guid = *clients::xconvert(kGuid);
+    drives.Write("Data/jdoe/CLIENT",
+                 "[Client]\r\nClientID = jdoe\r\nFullName = Jane Doe\r\nxguid = " + guid + "\r\n");
+    edict.DictSet(Value::Text("DATAPATH"), Value::Text("C:\\Data"));
+    expected.Set("jdoe", {"jdoe", "Jane Doe", guid, {}});
+    good_index = clients::EncodeClientIndex(expected);
+    drives.Write("Data/Clients.index", good_index);
+    drives.Write("lastset.5", "[Settings]\r\nThreshold = 5\r\n");
+  }
+
+  fs::path Host(const std::string& relative) const { return drives.c() / relative; }
+  // An outside file, beside the drive: what a link may point to.
+  fs::path Outside() const { return drives.root() / "outside.txt"; }
+  std::string OutsideText() const { return testing::ReadHostFile(Outside()); }
+
+  // The lastset file rewritten through the "$$" and "X" names.
+  void RewriteLastset() const {
+    ConfigDict dict = ini::LoadConfig("C:\\lastset.5");
+    dict.Set("settings.threshold", "6");
+    ini::WriteConfig(dict, false, std::nullopt, "", true);
+  }
+  void ExpectLastsetRewritten() const {
+    EXPECT_EQ(ini::LoadConfig("C:\\lastset.5").Get("settings.threshold"), "6");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Host("lastset.5"))));
+  }
+  void ExpectNoSiblings() const {
+    for (const char* left : {"lastset.5$$", "lastset.5X", "Data/Clients.indexWORK", "page.nin.tmp"})
+      EXPECT_FALSE(fs::exists(fs::symlink_status(Host(left)))) << left;
+  }
+  // The preference page C:\page.nin of one enumeration, "HipSelect".
+  prefs::UserPrefsArgs Page() const {
+    return {.filename = "C:\\page.nin",
+            .withorder = Names({"HipSelect"}),
+            .withallowedValues = Dict({{"HipSelect", Entry("enum", T("First"), "Masking")}}),
+            .withenumValues = Dict({{"HipSelect", Names({"First", "None"})}})};
+  }
+
+  // The index as the client list loads it, and the file it leaves.
+  void ExpectIndexRebuilt() const {
+    EXPECT_EQ(clients::_loadCdict({}, edict), expected);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Host("Data/Clients.index"))));
+    EXPECT_EQ(drives.Read("Data/Clients.index"), good_index);
+  }
+};
+
+// Runs `call`, which must throw FileError or one of the modules' errors;
+// returns its message ("" when nothing was thrown).
+std::string MessageOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "nothing thrown";
+  return "";
+}
+
+#ifndef _WIN32
+void MakeFifo(const fs::path& path) {
+  fs::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+}
+
+// A sparse file of `size` bytes: larger than a bound, without filling the disk.
+void MakeSparse(const fs::path& path, uintmax_t size) {
+  testing::WriteHostFile(path, "");
+  fs::resize_file(path, size);
+}
+#endif
+
+// Reading `marker` is refused as a file without the right to read it would
+// be (tests run as root too, which chmod cannot stop).
+class Unreadable : public testing::ForwardingFileSystem {
+ public:
+  explicit Unreadable(std::string marker) : marker_(std::move(marker)) {}
+  std::string ReadFile(const std::string& path, platform::FileKind kind) override {
+    if (path.find(marker_) != std::string::npos)
+      throw FileError(path, EACCES, "Cannot open " + platform::PathForMessage(path) + ": Permission denied");
+    return inner().ReadFile(path, kind);
+  }
+
+ private:
+  std::string marker_;
+};
+
+// A rename onto a file that a reader holds: busy `busy_times` times, then
+// through. The pauses between tries are counted, not waited.
+class BusyTarget : public testing::ForwardingFileSystem {
+ public:
+  explicit BusyTarget(int busy_times) : busy_left_(busy_times) {}
+  void Rename(const std::string& from, const std::string& to) override {
+    ++tries;
+    if (busy_left_-- > 0)
+      throw FileError(from, EBUSY, "Cannot rename " + from + " to " + to + ": Device or resource busy");
+    inner().Rename(from, to);
+  }
+  void Pause(int milliseconds) override { pauses.push_back(milliseconds); }
+  int tries = 0;
+  std::vector<int> pauses;
+
+ private:
+  int busy_left_;
+};
+
+// A case that this host cannot set up (no links on its file system, no
+// right to give a file away): said, and passed over, not the whole table.
+void NotHere(const char* why, const std::error_code& ec) {
+  std::printf("[   NOTE   ] %s%s%s\n", why, ec ? ": " : "", ec ? ec.message().c_str() : "");
+}
+
+struct HostileCase {
+  const char* attack;
+  const char* file;
+  const char* must;
+  std::function<void(Site&)> plant_and_check;
+};
+
+std::vector<HostileCase> Cases() {
+  std::vector<HostileCase> cases;
+
+  // ---- Temporary siblings planted by someone else: never written through.
+  struct Sibling {
+    const char* name;
+    std::function<void(const Site&)> rewrite;
+    std::function<void(const Site&)> check;
+  };
+  const Sibling siblings[] = {
+      {"Data/Clients.indexWORK", [](const Site& s) { clients::NewClientIndexNeeded({}, s.edict, true); },
+       [](const Site& s) { s.ExpectIndexRebuilt(); }},
+      {"lastset.5$$", [](const Site& s) { s.RewriteLastset(); }, [](const Site& s) { s.ExpectLastsetRewritten(); }},
+      {"lastset.5X", [](const Site& s) { s.RewriteLastset(); }, [](const Site& s) { s.ExpectLastsetRewritten(); }},
+      {"page.nin.tmp", [](const Site&) { platform::ReplaceFile("C:\\page.nin", "HipSelect = None\r\n"); },
+       [](const Site& s) { EXPECT_EQ(s.drives.Read("page.nin"), "HipSelect = None\r\n"); }},
+  };
+  for (const Sibling& sibling : siblings) {
+    cases.push_back({"a symbolic link to an outside file", sibling.name,
+                     "the outside file is untouched, the file written is a regular one of ours",
+                     [sibling](Site& s) {
+                       testing::WriteHostFile(s.Outside(), "outside");
+                       std::error_code ec;
+                       fs::create_symlink(s.Outside(), s.Host(sibling.name), ec);
+                       if (ec) return NotHere("no symbolic links here: ", ec);
+                       sibling.rewrite(s);
+                       sibling.check(s);
+                       EXPECT_EQ(s.OutsideText(), "outside");
+                       s.ExpectNoSiblings();
+                     }});
+    cases.push_back({"a hard link to an outside file", sibling.name, "the outside file is untouched",
+                     [sibling](Site& s) {
+                       testing::WriteHostFile(s.Outside(), "outside");
+                       std::error_code ec;
+                       fs::create_hard_link(s.Outside(), s.Host(sibling.name), ec);
+                       if (ec) return NotHere("no hard links here: ", ec);
+                       sibling.rewrite(s);
+                       sibling.check(s);
+                       EXPECT_EQ(s.OutsideText(), "outside");
+                       s.ExpectNoSiblings();
+                     }});
+    cases.push_back({"a dangling symbolic link", sibling.name, "the rewrite makes no file at the link's target",
+                     [sibling](Site& s) {
+                       std::error_code ec;
+                       fs::create_symlink(s.Outside(), s.Host(sibling.name), ec);
+                       if (ec) return NotHere("no symbolic links here: ", ec);
+                       sibling.rewrite(s);
+                       sibling.check(s);
+                       EXPECT_FALSE(fs::exists(s.Outside()));
+                       s.ExpectNoSiblings();
+                     }});
+  }
+  cases.push_back({"a folder", "lastset.5$$", "the rewrite fails naming the sibling; the file keeps its content",
+                   [](Site& s) {
+                     fs::create_directories(s.Host("lastset.5$$/inside"));
+                     const std::string message = MessageOf([&] { s.RewriteLastset(); });
+                     EXPECT_NE(message.find("C:\\lastset.5$$"), std::string::npos) << message;
+                     EXPECT_EQ(s.drives.Read("lastset.5"), "[Settings]\r\nThreshold = 5\r\n");
+                   }});
+  cases.push_back({"a link", "lastset.5 itself", "the link is replaced in place by the new file",
+                   [](Site& s) {
+                     testing::WriteHostFile(s.Outside(), "[Settings]\r\nThreshold = 5\r\n");
+                     fs::remove(s.Host("lastset.5"));
+                     std::error_code ec;
+                     fs::create_symlink(s.Outside(), s.Host("lastset.5"), ec);
+                     if (ec) return NotHere("no symbolic links here: ", ec);
+                     s.RewriteLastset();
+                     s.ExpectLastsetRewritten();
+                     EXPECT_EQ(s.OutsideText(), "[Settings]\r\nThreshold = 5\r\n");
+                   }});
+
+  // ---- Renames onto a file another program holds: retried, a bounded number of times.
+  cases.push_back({"a reader holding the target through 3 tries", "Clients.index",
+                   "the 4th try puts the index in place, after pauses of 25, 50 and 75 ms",
+                   [](Site& s) {
+                     BusyTarget busy(3);
+                     platform::ScopedFileSystem use(busy);
+                     clients::NewClientIndexNeeded({}, s.edict, true);
+                     EXPECT_EQ(busy.tries, 4);
+                     EXPECT_EQ(busy.pauses, (std::vector<int>{25, 50, 75}));
+                     EXPECT_EQ(s.drives.Read("Data/Clients.index"), s.good_index);
+                   }});
+  cases.push_back({"a reader that never lets go", "lastset.5",
+                   "10 tries, then a failure saying how long it tried; the file keeps its content",
+                   [](Site& s) {
+                     BusyTarget busy(1000);
+                     std::string message;
+                     {
+                       platform::ScopedFileSystem use(busy);
+                       message = MessageOf([&] { s.RewriteLastset(); });
+                     }
+                     EXPECT_EQ(busy.tries, 10);
+                     EXPECT_NE(message.find("tried 10 times over 1.1 seconds"), std::string::npos) << message;
+                     EXPECT_EQ(s.drives.Read("lastset.5"), "[Settings]\r\nThreshold = 5\r\n");
+                     // The new content waits in the "$$" file, as after any failed final rename.
+                     EXPECT_NE(s.drives.Read("lastset.5$$").find("threshold"), std::string::npos) << s.drives.Read("lastset.5$$");
+                   }});
+
+  // ---- Unreadable is not missing.
+  cases.push_back({"a page file without the right to read it", "page.nin",
+                   "the store fails naming the file; the file keeps the site's choice",
+                   [](Site& s) {
+                     s.drives.Write("page.nin", "HipSelect = None\r\n");
+                     Unreadable unreadable("page.nin");
+                     std::string message;
+                     {
+                       platform::ScopedFileSystem use(unreadable);
+                       message = MessageOf([&] { prefs::UserPrefs store(s.Page()); });
+                     }
+                     EXPECT_NE(message.find("C:\\page.nin"), std::string::npos) << message;
+                     EXPECT_EQ(s.drives.Read("page.nin"), "HipSelect = None\r\n");
+                   }});
+  cases.push_back({"a missing page file", "page.nin", "the file is made with the defaults",
+                   [](Site& s) {
+                     prefs::UserPrefs store(s.Page());
+                     EXPECT_EQ(store.Get("HipSelect"), T("First"));
+                     EXPECT_NE(s.drives.Read("page.nin").find("HipSelect = First"), std::string::npos);
+                   }});
+
+  // ---- Page file names that lead out of the preference folder.
+  for (const char* name : {"..\\..\\escape1.nin", "../escape2.nin", "sub\\escape3.nin", "C:\\escape4.nin",
+                           "C:escape5.nin", "NUL.nin", "com1", "..", ""}) {
+    cases.push_back({"a schema page whose file name leads elsewhere", name,
+                     "the schema is refused naming the page, before any page file is made",
+                     [name](Site& s) {
+                       fs::create_directories(s.Host("Prefs/Settings"));
+                       const Value page = Value::Tuple({T(name), T("Tab"), Names({"A"}), Dict({}),
+                                                        Dict({{"A", Entry("string", T("x"), "A")}})});
+                       const Value good = Value::Tuple({T("good.nin"), T("Good"), Names({"B"}), Dict({}),
+                                                        Dict({{"B", Entry("string", T("y"), "B")}})});
+                       s.drives.Write("Prefs/Settings/prefdict.pkl",
+                                      pickle::EncodeProtocol2(Dict({{"01Good", good}, {"02Bad", page}})));
+                       const std::string message =
+                           MessageOf([] { prefs::PrefsDict("prefdict.pkl", "C:\\Prefs\\Settings"); });
+                       EXPECT_NE(message.find("page \"02Bad\""), std::string::npos) << message;
+                       EXPECT_EQ(testing::FilesUnder(s.drives.root()),
+                                 (std::vector<std::string>{"c/Data/Clients.index", "c/Data/jdoe/CLIENT",
+                                                           "c/Prefs/Settings/prefdict.pkl", "c/lastset.5"}));
+                     }});
+  }
+
+#ifndef _WIN32
+  // ---- Files that are no files: refused at once, never waited on.
+  cases.push_back({"a FIFO", "Clients.index", "the index is rebuilt from the folder, without waiting",
+                   [](Site& s) {
+                     MakeFifo(s.Host("Data/Clients.index"));
+                     s.ExpectIndexRebuilt();
+                   }});
+  cases.push_back({"a link to /dev/zero", "Clients.index", "the index is rebuilt, nothing read from the device",
+                   [](Site& s) {
+                     fs::remove(s.Host("Data/Clients.index"));
+                     fs::create_symlink("/dev/zero", s.Host("Data/Clients.index"));
+                     s.ExpectIndexRebuilt();
+                   }});
+  cases.push_back({"a FIFO", "lastset file", "the read fails naming the file, without waiting",
+                   [](Site& s) {
+                     MakeFifo(s.Host("lastset.5"));
+                     const std::string message = MessageOf([] { ini::LoadConfig("C:\\lastset.5"); });
+                     EXPECT_NE(message.find("C:\\lastset.5"), std::string::npos) << message;
+                     EXPECT_NE(message.find("no regular file"), std::string::npos) << message;
+                   }});
+  cases.push_back({"a link to /dev/zero", "prefdict.pkl", "the schema is refused naming the file",
+                   [](Site& s) {
+                     fs::create_symlink("/dev/zero", s.Host("prefdict.pkl"));
+                     std::string why;
+                     EXPECT_FALSE(prefs::ReadSchemaFile("C:\\prefdict.pkl", &why));
+                     EXPECT_NE(why.find("C:\\prefdict.pkl"), std::string::npos) << why;
+                   }});
+  // ---- Files beyond the bound of their kind: refused before reading.
+  cases.push_back({"a sparse file of 300 MiB", "Clients.index", "the index is rebuilt, nothing read",
+                   [](Site& s) {
+                     MakeSparse(s.Host("Data/Clients.index"), uintmax_t{300} << 20);
+                     s.ExpectIndexRebuilt();
+                   }});
+  cases.push_back({"a sparse file of 100 MiB", "lastset file", "the read fails naming the file and the bound",
+                   [](Site& s) {
+                     MakeSparse(s.Host("lastset.5"), uintmax_t{100} << 20);
+                     const std::string message = MessageOf([] { ini::LoadConfig("C:\\lastset.5"); });
+                     EXPECT_NE(message.find("C:\\lastset.5"), std::string::npos) << message;
+                     EXPECT_NE(message.find("64 MiB"), std::string::npos) << message;
+                   }});
+  // ---- Permissions kept; a read-only file not replaced.
+  cases.push_back({"a private file (mode 600)", "lastset.5", "the rewritten file is still 600",
+                   [](Site& s) {
+                     fs::permissions(s.Host("lastset.5"), fs::perms::owner_read | fs::perms::owner_write);
+                     s.RewriteLastset();
+                     s.ExpectLastsetRewritten();
+                     EXPECT_EQ(fs::status(s.Host("lastset.5")).permissions() & fs::perms::mask,
+                               fs::perms::owner_read | fs::perms::owner_write);
+                   }});
+  cases.push_back({"a group-readable index (mode 640)", "Clients.index", "the rebuilt index is still 640",
+                   [](Site& s) {
+                     const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+                     fs::permissions(s.Host("Data/Clients.index"), mode);
+                     clients::NewClientIndexNeeded({}, s.edict, true);
+                     EXPECT_EQ(fs::status(s.Host("Data/Clients.index")).permissions() & fs::perms::mask, mode);
+                   }});
+  cases.push_back({"a read-only file (mode 444)", "lastset.5",
+                   "the rewrite fails saying it is read-only; the file keeps its content and mode",
+                   [](Site& s) {
+                     const fs::perms mode = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+                     fs::permissions(s.Host("lastset.5"), mode);
+                     const std::string message = MessageOf([&] { s.RewriteLastset(); });
+                     EXPECT_NE(message.find("C:\\lastset.5: the file is read-only"), std::string::npos) << message;
+                     EXPECT_EQ(s.drives.Read("lastset.5"), "[Settings]\r\nThreshold = 5\r\n");
+                     EXPECT_EQ(fs::status(s.Host("lastset.5")).permissions() & fs::perms::mask, mode);
+                     s.ExpectNoSiblings();
+                   }});
+  cases.push_back({"a file of another owner", "lastset.5",
+                   "the rewritten file keeps its owner and group where the writer may give them",
+                   [](Site& s) {
+                     if (::geteuid() != 0) return NotHere("only root may give a file away", {});
+                     ASSERT_EQ(::chown(s.Host("lastset.5").c_str(), 1234, 4321), 0);
+                     s.RewriteLastset();
+                     struct stat st;
+                     ASSERT_EQ(::stat(s.Host("lastset.5").c_str(), &st), 0);
+                     EXPECT_EQ(st.st_uid, 1234u);
+                     EXPECT_EQ(st.st_gid, 4321u);
+                   }});
+  // ---- Another writer that holds the sibling: waited for, a few seconds.
+  cases.push_back({"another program's lock held on", "Clients.indexWORK",
+                   "the rebuild fails after a few seconds saying another program is writing; nothing changed",
+                   [](Site& s) {
+                     s.drives.Write("Data/Clients.indexWORK", "theirs");
+                     const int held = ::open(s.Host("Data/Clients.indexWORK").c_str(), O_RDONLY);
+                     ASSERT_GE(held, 0);
+                     ASSERT_EQ(::flock(held, LOCK_EX), 0);
+                     const std::string message =
+                         MessageOf([&] { clients::NewClientIndexNeeded({}, s.edict, true); });
+                     ::close(held);
+                     EXPECT_NE(message.find("C:\\Data\\Clients.index: another program is writing it"),
+                               std::string::npos)
+                         << message;
+                     EXPECT_EQ(s.drives.Read("Data/Clients.indexWORK"), "theirs");
+                     EXPECT_EQ(s.drives.Read("Data/Clients.index"), s.good_index);
+                   }});
+  cases.push_back({"a FIFO", "lastset.5$$", "the rewrite removes it and goes on, without waiting",
+                   [](Site& s) {
+                     MakeFifo(s.Host("lastset.5$$"));
+                     s.RewriteLastset();
+                     s.ExpectLastsetRewritten();
+                     s.ExpectNoSiblings();
+                   }});
+#else
+  cases.push_back({"a device name", "C:\\NUL", "the read fails naming it as no regular file",
+                   [](Site&) {
+                     try {
+                       Fs().ReadFile("C:\\NUL");
+                       ADD_FAILURE() << "read";
+                     } catch (const FileError& e) {
+                       EXPECT_EQ(e.error_number(), EINVAL) << e.what();
+                     }
+                   }});
+  cases.push_back({"the read-only attribute", "lastset.5",
+                   "the rewrite fails saying it is read-only; the file keeps its content",
+                   [](Site& s) {
+                     Fs().SetAttributes("C:\\lastset.5", FILE_ATTRIBUTE_READONLY);
+                     const std::string message = MessageOf([&] { s.RewriteLastset(); });
+                     Fs().SetAttributes("C:\\lastset.5", FILE_ATTRIBUTE_NORMAL);
+                     EXPECT_NE(message.find("C:\\lastset.5: the file is read-only"), std::string::npos) << message;
+                     EXPECT_EQ(s.drives.Read("lastset.5"), "[Settings]\r\nThreshold = 5\r\n");
+                     s.ExpectNoSiblings();
+                   }});
+  cases.push_back({"the hidden attribute", "lastset.5", "the rewritten file is hidden still",
+                   [](Site& s) {
+                     Fs().SetAttributes("C:\\lastset.5", FILE_ATTRIBUTE_HIDDEN);
+                     s.RewriteLastset();
+                     s.ExpectLastsetRewritten();
+                     EXPECT_NE(Fs().Attributes("C:\\lastset.5") & FILE_ATTRIBUTE_HIDDEN, 0u);
+                   }});
+  cases.push_back({"a reader that holds the file without sharing deletion", "lastset.5",
+                   "10 tries, then a failure saying how long it tried; the file keeps its content",
+                   [](Site& s) {
+                     HANDLE held = CreateFileW(s.Host("lastset.5").wstring().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                     ASSERT_NE(held, INVALID_HANDLE_VALUE);
+                     const std::string message = MessageOf([&] { s.RewriteLastset(); });
+                     CloseHandle(held);
+                     EXPECT_NE(message.find("tried 10 times"), std::string::npos) << message;
+                     EXPECT_EQ(s.drives.Read("lastset.5"), "[Settings]\r\nThreshold = 5\r\n");
+                   }});
+#endif
+  return cases;
+}
+
+TEST(HostileDrive, EveryCaseEndsAsItMust) {
+  for (const HostileCase& c : Cases()) {
+    SCOPED_TRACE(std::string(c.attack) + " as " + c.file + ": " + c.must);
+    Site site;
+    c.plant_and_check(site);
+  }
+}
+
+}  // namespace
+}  // namespace velmora
