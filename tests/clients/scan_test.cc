@@ -81,9 +81,9 @@ class FailingShare : public testing::ForwardingFileSystem {
       share_.Check(client_, Step::kOpenClass, path, "Cannot open directory");
       return inner_->OpenSubdirectory(name);
     }
-    std::string ReadFile(const std::string& name) override {
+    std::string ReadFile(const std::string& name, platform::FileKind kind) override {
       share_.Check(client_, Step::kReadClient, path_ + "/" + name, "Cannot read");
-      return inner_->ReadFile(name);
+      return inner_->ReadFile(name, kind);
     }
     uint32_t Attributes() override { return inner_->Attributes(); }
 

@@ -15,6 +15,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#undef ReplaceFile  // the system's own, a macro, would take the name of platform::ReplaceFile
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -167,6 +168,19 @@ void NotHere(const char* why, const std::error_code& ec) {
   std::printf("[   NOTE   ] %s%s%s\n", why, ec ? ": " : "", ec ? ec.message().c_str() : "");
 }
 
+// A symbolic link `link` to the file `target` (on Windows through the
+// system's call, which the library's own lacks there).
+void MakeSymlink(const fs::path& target, const fs::path& link, std::error_code& ec) {
+#ifdef _WIN32
+  ec.clear();
+  if (!CreateSymbolicLinkW(link.wstring().c_str(), target.wstring().c_str(),
+                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+    ec = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+#else
+  fs::create_symlink(target, link, ec);
+#endif
+}
+
 struct HostileCase {
   const char* attack;
   const char* file;
@@ -197,8 +211,8 @@ std::vector<HostileCase> Cases() {
                      [sibling](Site& s) {
                        testing::WriteHostFile(s.Outside(), "outside");
                        std::error_code ec;
-                       fs::create_symlink(s.Outside(), s.Host(sibling.name), ec);
-                       if (ec) return NotHere("no symbolic links here: ", ec);
+                       MakeSymlink(s.Outside(), s.Host(sibling.name), ec);
+                       if (ec) return NotHere("no symbolic links here", ec);
                        sibling.rewrite(s);
                        sibling.check(s);
                        EXPECT_EQ(s.OutsideText(), "outside");
@@ -209,7 +223,7 @@ std::vector<HostileCase> Cases() {
                        testing::WriteHostFile(s.Outside(), "outside");
                        std::error_code ec;
                        fs::create_hard_link(s.Outside(), s.Host(sibling.name), ec);
-                       if (ec) return NotHere("no hard links here: ", ec);
+                       if (ec) return NotHere("no hard links here", ec);
                        sibling.rewrite(s);
                        sibling.check(s);
                        EXPECT_EQ(s.OutsideText(), "outside");
@@ -218,8 +232,8 @@ std::vector<HostileCase> Cases() {
     cases.push_back({"a dangling symbolic link", sibling.name, "the rewrite makes no file at the link's target",
                      [sibling](Site& s) {
                        std::error_code ec;
-                       fs::create_symlink(s.Outside(), s.Host(sibling.name), ec);
-                       if (ec) return NotHere("no symbolic links here: ", ec);
+                       MakeSymlink(s.Outside(), s.Host(sibling.name), ec);
+                       if (ec) return NotHere("no symbolic links here", ec);
                        sibling.rewrite(s);
                        sibling.check(s);
                        EXPECT_FALSE(fs::exists(s.Outside()));
@@ -233,17 +247,19 @@ std::vector<HostileCase> Cases() {
                      EXPECT_NE(message.find("C:\\lastset.5$$"), std::string::npos) << message;
                      EXPECT_EQ(s.drives.Read("lastset.5"), "[Settings]\r\nThreshold = 5\r\n");
                    }});
+#ifndef _WIN32  // (Wine reads no file through a link to a file outside its drives)
   cases.push_back({"a link", "lastset.5 itself", "the link is replaced in place by the new file",
                    [](Site& s) {
                      testing::WriteHostFile(s.Outside(), "[Settings]\r\nThreshold = 5\r\n");
                      fs::remove(s.Host("lastset.5"));
                      std::error_code ec;
-                     fs::create_symlink(s.Outside(), s.Host("lastset.5"), ec);
-                     if (ec) return NotHere("no symbolic links here: ", ec);
+                     MakeSymlink(s.Outside(), s.Host("lastset.5"), ec);
+                     if (ec) return NotHere("no symbolic links here", ec);
                      s.RewriteLastset();
                      s.ExpectLastsetRewritten();
                      EXPECT_EQ(s.OutsideText(), "[Settings]\r\nThreshold = 5\r\n");
                    }});
+#endif
 
   // ---- Renames onto a file another program holds: retried, a bounded number of times.
   cases.push_back({"a reader holding the target through 3 tries", "Clients.index",
@@ -463,7 +479,11 @@ TEST(HostileDrive, EveryCaseEndsAsItMust) {
   for (const HostileCase& c : Cases()) {
     SCOPED_TRACE(std::string(c.attack) + " as " + c.file + ": " + c.must);
     Site site;
-    c.plant_and_check(site);
+    try {
+      c.plant_and_check(site);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "unexpected error: " << e.what();
+    }
   }
 }
 
