@@ -205,6 +205,22 @@ std::string EscapeControls(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Whether the UTF-8 sequence of one character is an invisible format
+// character (see TerminalText).
+bool IsInvisibleFormat(std::string_view seq) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(seq[i]); };
+  if (seq.size() == 2) return b(0) == 0xC2 && b(1) == 0xAD;  // U+00AD
+  if (seq.size() != 3) return false;
+  if (b(0) == 0xEF) return b(1) == 0xBB && b(2) == 0xBF;  // U+FEFF
+  if (b(0) != 0xE2) return false;
+  if (b(1) == 0x80) return (b(2) >= 0x8B && b(2) <= 0x8F) || (b(2) >= 0xA8 && b(2) <= 0xAE);
+  return b(1) == 0x81 && b(2) >= 0xA0 && b(2) <= 0xA4;
+}
+
+}  // namespace
+
 std::string TerminalText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -223,6 +239,11 @@ std::string TerminalText(std::string_view text) {
     if (sequence.empty() || !IsValidUtf8(sequence) || c1_control) {
       AppendHexEscape(out, c);
       ++i;
+      continue;
+    }
+    if (IsInvisibleFormat(sequence)) {
+      for (char b : sequence) AppendHexEscape(out, static_cast<unsigned char>(b));
+      i += length;
       continue;
     }
     out += sequence;

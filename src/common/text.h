@@ -61,8 +61,16 @@ void AppendHexEscape(std::string& out, unsigned char c);
 std::string EscapeControls(std::string_view text);
 // `text` for a terminal: printable UTF-8 as it is; control characters, C1
 // controls and bytes that are not UTF-8 as \xNN, so that text quoted from a
-// file cannot drive the terminal.
+// file cannot drive the terminal; so are the bytes of the invisible format
+// characters (the byte-order mark U+FEFF, the soft hyphen, zero-width and
+// direction marks U+200B-U+200F, U+2028-U+202E, U+2060-U+2064), so that a
+// message shows what a line holds.
 std::string TerminalText(std::string_view text);
+// `text` without a UTF-8 byte-order mark at its start (Windows Notepad
+// writes one); the readers of INI and preference texts pass over it.
+inline std::string_view WithoutByteOrderMark(std::string_view text) {
+  return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+}
 // A message box's text as one line: each line break (CR LF, LF or CR)
 // becomes " / ". OneLineMessage("No file\nTry again") is
 // "No file / Try again".

@@ -242,6 +242,15 @@ int WriteConfigFD(platform::WritableFile& fd, const ConfigDict& dict, bool force
 // removed when possible; after a failed final rename so is "<file>X"
 // again), or after a failed sync the new content. A busy target is tried
 // again (platform::RenameReplacing); a read-only one is refused.
+// Whether WriteConfig writes the dictionary key `key` so that it reads back
+// as the same key: its section as a header line and its option as an option
+// line. Not so for a line break in either, a "]" in the section, or an option
+// that the reader takes for a comment ("#", ";" or "rem" first), a
+// continuation (white space first) or one that ends earlier (a ":" or "="
+// in it, white space at its end). True for keys that are not written (the
+// file name, keys without a dot).
+bool KeyWritesBack(std::string_view key);
+
 int WriteConfig(const ConfigDict& dict, bool force = false,
                 const std::optional<std::string>& newname = std::nullopt,
                 std::string_view sorted = {}, bool exc = false);

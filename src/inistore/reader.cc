@@ -359,6 +359,7 @@ bool KeysAreDistinct(const std::vector<std::string>& names) {
 // section but the defaults, every option listed for it under
 // "section.option", both lower-cased.
 ConfigDict ReadSections(std::string_view text, std::string_view file, const ConfigDict& config) {
+  text = WithoutByteOrderMark(text);
   Parser parser(text, file, false);
   parser.Run();
   Deliverer deliver(parser, file, text.size());
@@ -457,7 +458,7 @@ ConfigDict LoadSingleConfig(const std::string& singlefilename, const ConfigDict&
   } catch (const platform::FileError&) {
     return config;
   }
-  std::string_view body = FirstCharacters(text, kSingleConfigLimit);
+  std::string_view body = FirstCharacters(WithoutByteOrderMark(text), kSingleConfigLimit);
   Parser parser(body, singlefilename, true);
   parser.Run();
   Deliverer deliver(parser, singlefilename, body.size());

@@ -434,4 +434,9 @@ int WriteConfig(const ConfigDict& dict, bool /*force*/, const std::optional<std:
   return count;
 }
 
+bool KeyWritesBack(std::string_view key) {
+  if (key == kFilenameKey || key.find('.') == std::string_view::npos) return true;
+  return WritesAsHeader(SectionPart(key)) && WritesAsOption(OptionPart(key));
+}
+
 }  // namespace velmora::ini

@@ -1,5 +1,7 @@
 #include "prefs/errors.h"
 
+#include "common/text.h"
+
 namespace velmora::prefs {
 
 ValueError::ValueError(const std::string& message, const std::string& detail)
@@ -8,7 +10,7 @@ ValueError::ValueError(const std::string& message, const std::string& detail)
       detail_(detail) {}
 
 ParseError::ParseError(const std::string& line, const std::string& storage_name)
-    : Error("Could not parse line \"" + line + "\" in " + storage_name + "."),
+    : Error("Could not parse line \"" + TerminalText(line) + "\" in " + storage_name + "."),
       line_(line),
       storage_name_(storage_name) {}
 

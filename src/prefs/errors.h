@@ -39,7 +39,8 @@ class LookupError : public Error {
   using Error::Error;
 };
 
-// "Could not parse line "<line>" in <storage>." with the stripped line and
+// "Could not parse line "<line>" in <storage>." with the stripped line (as
+// TerminalText shows it, so that invisible characters show) and
 // the storage name it came from.
 class ParseError : public Error {
  public:

@@ -70,7 +70,7 @@ TEST(ClientsCli, ScanAndIndex) {
 
   CliRun missing = VelmoraData({"clients", "scan", "C:\\Nowhere"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, "{\"dict\":[]}\n");
+  EXPECT_EQ(missing.out, "");  // a failing command prints nothing on standard output
   EXPECT_NE(missing.err.find("velmora-data: no data directory C:\\Nowhere"), std::string::npos) << missing.err;
   CliRun missing_index = VelmoraData({"clients", "index", "C:\\Nowhere"});
   EXPECT_EQ(missing_index.status, 1);

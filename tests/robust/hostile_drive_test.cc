@@ -32,6 +32,7 @@
 #include "prefs/schema.h"
 #include "prefs/schema_builders.h"
 #include "prefs/user_prefs.h"
+#include "support/cli_run.h"
 #include "support/fault_loop.h"
 #include "support/forwarding_file_system.h"
 #include "support/temp_drives.h"
@@ -330,6 +331,70 @@ std::vector<HostileCase> Cases() {
                                                            "c/Prefs/Settings/prefdict.pkl", "c/lastset.5"}));
                      }});
   }
+
+  // ---- Byte-order marks and invisible characters.
+  cases.push_back({"a UTF-8 byte-order mark (as Notepad writes)", "page.nin",
+                   "the page reads the site's choice; nothing is replaced",
+                   [](Site& s) {
+                     s.drives.Write("page.nin", "\xEF\xBB\xBF# Masking\r\nHipSelect = None\r\n");
+                     prefs::UserPrefs store(s.Page());
+                     EXPECT_EQ(store.Get("HipSelect"), T("None"));
+                     EXPECT_EQ(s.drives.Read("page.nin"), "\xEF\xBB\xBF# Masking\r\nHipSelect = None\r\n");
+                   }});
+  cases.push_back({"a UTF-8 byte-order mark", "lastset.5", "the file reads as without it",
+                   [](Site& s) {
+                     s.drives.Write("lastset.5", "\xEF\xBB\xBF[Settings]\r\nThreshold = 5\r\n");
+                     EXPECT_EQ(ini::LoadConfig("C:\\lastset.5").Get("settings.threshold"), "5");
+                   }});
+  cases.push_back({"a line of a zero-width space and no \"=\"", "page.nin",
+                   "the message shows the invisible character escaped",
+                   [](Site& s) {
+                     s.drives.Write("page.nin", "\xE2\x80\x8BHipSelect None\r\n");
+                     const std::string message = MessageOf([&] { prefs::UserPrefs store(s.Page()); });
+                     EXPECT_NE(message.find("\"\\xe2\\x80\\x8bHipSelect None\""), std::string::npos) << message;
+                   }});
+
+  // ---- velmora-data on what it is given.
+  cases.push_back({"clients scan of a folder that is not there", "C:\\Nowhere",
+                   "exit 1, a message on standard error, nothing on standard output",
+                   [](Site& s) {
+                     const testing::CliRun run =
+                         testing::RunVelmoraData({"clients", "scan", (s.drives.c() / "Nowhere").string()});
+                     EXPECT_EQ(run.status, 1);
+                     EXPECT_EQ(run.out, "");
+                     EXPECT_NE(run.err.find("no data directory"), std::string::npos) << run.err;
+                   }});
+  for (const char* key : {"s.a\\nb", "s]x.a", "s.#a", "s.;a", "s.rem a", "s.REM b", "s. a", "s.a=b",
+                          "s.a:b", "s."}) {
+    cases.push_back({"ini write of a key that cannot read back", key,
+                     "refused naming the key; no file written",
+                     [key](Site& s) {
+                       const fs::path json = s.Host("dict.json");
+                       testing::WriteHostFile(json, std::string("{\"") + key + "\": \"1\", \"t.b\": \"2\"}");
+                       const testing::CliRun written = testing::RunVelmoraData({"ini", "write", json.string()});
+                       EXPECT_EQ(written.status, 1) << written.err;
+                       EXPECT_EQ(written.out, "");
+                       EXPECT_NE(written.err.find("cannot be written so that it reads back"), std::string::npos)
+                           << written.err;
+                       const fs::path out = s.Host("out.ini");
+                       const testing::CliRun replaced =
+                           testing::RunVelmoraData({"ini", "replace", json.string(), out.string()});
+                       EXPECT_EQ(replaced.status, 1) << replaced.err;
+                       EXPECT_FALSE(fs::exists(out));
+                     }});
+  }
+  cases.push_back({"ini write of keys that read back", "s.a-b_c (d)", "written, and read back to the same keys",
+                   [](Site& s) {
+                     const fs::path json = s.Host("dict.json");
+                     testing::WriteHostFile(json, "{\"s.a-b_c (d)\": \"1\", \"x.y.z\": \"2\", \"[t.u\": \"3\"}");
+                     const fs::path out = s.Host("out.ini");
+                     const testing::CliRun run =
+                         testing::RunVelmoraData({"ini", "replace", json.string(), out.string()});
+                     ASSERT_EQ(run.status, 0) << run.err;
+                     const testing::CliRun read = testing::RunVelmoraData({"ini", "read", out.string()});
+                     EXPECT_NE(read.out.find("{\"s.a-b_c (d)\":\"1\",\"x.y.z\":\"2\",\"[t.u\":\"3\""), std::string::npos)
+                         << read.out;
+                   }});
 
 #ifndef _WIN32
   // ---- Files that are no files: refused at once, never waited on.

@@ -4,12 +4,9 @@
 // should act on, met by the client list's load. Each case is small in time
 // and memory (the largest input is 10 MB).
 //
-// The byte-order mark: the suite's files have none, and the reader never
-// decodes bytes, so a mark is three bytes of the first line. That line then
-// begins neither with "[" nor with a comment character: LoadConfig fails with
-// MissingSectionHeaderError at line 1, and LoadSingleConfig (whose text has no
-// headers) takes the mark as part of the first option's name. WriteConfig
-// never writes a mark.
+// The byte-order mark: the suite's files have none, but Windows Notepad
+// writes one; the readers pass over a mark at the very start (LoadConfig and
+// LoadSingleConfig alike), and WriteConfig never writes one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,9 +43,10 @@ struct IniCase {
 
 std::vector<IniCase> IniCases() {
   return {
-      {"byte-order mark before the first header", "\xef\xbb\xbf[Settings]\r\nThreshold=5\r\n",
-       Outcome::kMissingHeader, {}},
-      {"byte-order mark before a comment", "\xef\xbb\xbf; saved\r\n[s]\r\na=1\r\n", Outcome::kMissingHeader, {}},
+      {"byte-order mark before the first header", "\xef\xbb\xbf[Settings]\r\nThreshold=5\r\n", Outcome::kReads,
+       {{"settings.threshold", "5"}}},
+      {"byte-order mark before a comment", "\xef\xbb\xbf; saved\r\n[s]\r\na=1\r\n", Outcome::kReads, {{"s.a", "1"}}},
+      {"byte-order mark after the start", "[s]\r\n\xef\xbb\xbf" "a=1\r\n", Outcome::kReads, {{"s.\xef\xbb\xbf" "a", "1"}}},
       {"lone CR inside a value", "[s]\r\na=1\r2\r\nb=3\r\n", Outcome::kReads, {{"s.a", "1\r2"}, {"s.b", "3"}}},
       {"lone CRs as the only line ends", "[s]\ra=1\rb=2\r", Outcome::kReads, {}},
       {"lone CR ending a value", "[s]\na=1\r\r\nb=x\ry\r\r\n", Outcome::kReads, {{"s.a", "1"}, {"s.b", "x\ry"}}},
@@ -96,13 +94,13 @@ TEST(HostileIniFiles, ReadAsTheRulesSayAndRewriteToTheSameKeys) {
   }
 }
 
-TEST(HostileIniFiles, AByteOrderMarkIsPartOfTheFirstNameOfASectionlessFile) {
+TEST(HostileIniFiles, AByteOrderMarkIsPassedOverInASectionlessFile) {
   testing::TempDrives drives;
   drives.Write("paths.txt", "\xef\xbb\xbfPath = C:\\x\r\nmode=2\r\n");
   ConfigDict dict = ini::LoadSingleConfig("C:\\paths.txt");
-  EXPECT_EQ(dict.Get("\xef\xbb\xbfpath"), "C:\\x");
+  EXPECT_EQ(dict.Get("path"), "C:\\x");
   EXPECT_EQ(dict.Get("mode"), "2");
-  EXPECT_FALSE(dict.Contains("path"));
+  EXPECT_EQ(dict.size(), 2u);
 }
 
 // An index file that no reader should act on is treated like a missing one:

@@ -29,6 +29,8 @@ struct Subcommand {
 
 // Prints `json` and a newline to stdout.
 void PrintJson(const OrderedJson& json);
+// PrintJson(ConfigDictToJson(dict)), in time in proportion to the keys.
+void PrintConfigDict(const ConfigDict& dict);
 // Throws UsageError unless args.size() is within [min, max].
 void ExpectArgs(const Args& args, size_t min, size_t max);
 // The subcommands' table (main.cc).

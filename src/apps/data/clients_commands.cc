@@ -83,13 +83,14 @@ int RunClientsScan(const Args& args) {
   auto [words, flags] = SplitFlags(args, {"--sham"});
   ExpectArgs(words, 1, 1);
   const std::string datapath = DataDirectory(words[0]);
+  // A failing command prints nothing on standard output.
+  if (!platform::Fs().IsDirectory(datapath))
+    throw std::runtime_error("no data directory " + datapath + ": the index is empty");
   clients::Edict edict = EdictFor(datapath);
   clients::TakeUnreadableClientDirs();
   clients::ClientIndex index = clients::makeCDlist({}, edict, std::nullopt, flags.empty() ? 1 : 0);
   if (ReportUnreadable()) return 1;
   PrintIndex(index);
-  if (!platform::Fs().IsDirectory(datapath))
-    throw std::runtime_error("no data directory " + datapath + ": the index is empty");
   return 0;
 }
 
@@ -161,7 +162,7 @@ int RunClientsNew(const Args& args) {
   ConfigDict written = clients::CreateNewClientEntry(code, clients::CutFullName(options["--full"]),
                                                      dob, sex, edict, remark);
   clients::NewClientIndexNeeded({}, edict, false);
-  PrintJson(ConfigDictToJson(written));
+  PrintConfigDict(written);
   return 0;
 }
 

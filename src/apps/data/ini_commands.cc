@@ -7,6 +7,7 @@
 #include <string>
 
 #include "apps/data/cli.h"
+#include "common/text.h"
 #include "inistore/ini.h"
 #include "platform/file_system.h"
 
@@ -59,16 +60,26 @@ class StdoutFile : public platform::WritableFile {
 
 }  // namespace
 
+namespace {
+
+// Refuses a dictionary that the writer could not write so that it reads
+// back: a key would be lost or read as another.
+void CheckKeysWriteBack(const ConfigDict& dict, const std::string& path) {
+  for (const auto& [key, value] : dict)
+    if (!ini::KeyWritesBack(key))
+      throw std::runtime_error(path + ": the key \"" + TerminalText(key) +
+                               "\" cannot be written so that it reads back (a line break, a \"]\" in its "
+                               "section, or an option that reads as a comment or ends early)");
+}
+
+}  // namespace
+
 ConfigDict ReadDictJson(const std::string& path) {
   std::string text = platform::Fs().ReadFile(path);
-  OrderedJson json;
   try {
-    json = OrderedJson::parse(text);
+    return ParseConfigDictJson(text);
   } catch (const nlohmann::json::exception& e) {
     throw std::runtime_error(path + ": not JSON: " + e.what());
-  }
-  try {
-    return JsonToConfigDict(json);
   } catch (const std::invalid_argument& e) {
     throw std::runtime_error(path + ": " + e.what());
   }
@@ -76,19 +87,19 @@ ConfigDict ReadDictJson(const std::string& path) {
 
 int RunIniRead(const Args& args) {
   ExpectArgs(args, 1, 1);
-  PrintJson(ConfigDictToJson(ini::LoadConfig(args[0])));
+  PrintConfigDict(ini::LoadConfig(args[0]));
   return 0;
 }
 
 int RunIniReadString(const Args& args) {
   ExpectArgs(args, 1, 1);
-  PrintJson(ConfigDictToJson(ini::LoadConfigString(platform::Fs().ReadFile(args[0]))));
+  PrintConfigDict(ini::LoadConfigString(platform::Fs().ReadFile(args[0])));
   return 0;
 }
 
 int RunIniReadSingle(const Args& args) {
   ExpectArgs(args, 1, 1);
-  PrintJson(ConfigDictToJson(ini::LoadSingleConfig(args[0])));
+  PrintConfigDict(ini::LoadSingleConfig(args[0]));
   return 0;
 }
 
@@ -96,6 +107,7 @@ int RunIniWrite(const Args& args) {
   WriteArgs parsed = ParseWriteArgs(args, true);
   ExpectArgs(parsed.positional, 1, 1);
   ConfigDict dict = ReadDictJson(parsed.positional[0]);
+  CheckKeysWriteBack(dict, parsed.positional[0]);
   if (parsed.old_file) dict.Set(std::string(ini::kFilenameKey), *parsed.old_file);
   std::cout.flush();
   StdoutFile out;
@@ -109,6 +121,7 @@ int RunIniReplace(const Args& args) {
   WriteArgs parsed = ParseWriteArgs(args, false);
   ExpectArgs(parsed.positional, 2, 2);
   ConfigDict dict = ReadDictJson(parsed.positional[0]);
+  CheckKeysWriteBack(dict, parsed.positional[0]);
   dict.Set(std::string(ini::kFilenameKey), parsed.positional[1]);
   // exc set: -1 and -3 come back as their errors, printed by main.
   ini::WriteConfig(dict, false, std::nullopt, parsed.sort, true);

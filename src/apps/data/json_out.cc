@@ -116,6 +116,74 @@ OrderedJson ConfigDictToJson(const ConfigDict& dict) {
   return out;
 }
 
+std::string ConfigDictJsonText(const ConfigDict& dict) {
+  std::string out = "{";
+  for (const auto& [k, v] : dict) {
+    if (out.size() > 1) out += ',';
+    out += OrderedJson(Latin1ToUtf8(k)).dump();
+    out += ':';
+    out += OrderedJson(Latin1ToUtf8(v)).dump();
+  }
+  out += '}';
+  return out;
+}
+
+namespace {
+
+// Reads one JSON object of strings into a ConfigDict as the parser goes.
+class ConfigDictSax : public nlohmann::json_sax<OrderedJson> {
+ public:
+  ConfigDict dict;
+
+  bool null() override { return Refuse(); }
+  bool boolean(bool) override { return Refuse(); }
+  bool number_integer(number_integer_t) override { return Refuse(); }
+  bool number_unsigned(number_unsigned_t) override { return Refuse(); }
+  bool number_float(number_float_t, const string_t&) override { return Refuse(); }
+  bool binary(binary_t&) override { return Refuse(); }
+  bool string(string_t& val) override {
+    if (depth_ != 1) return Refuse();
+    dict.Set(Utf8ToLatin1(key_), Utf8ToLatin1(val));
+    return true;
+  }
+  bool start_object(std::size_t) override {
+    if (depth_ == 1) return Refuse();
+    ++depth_;
+    return true;
+  }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override { return Refuse(); }
+  bool end_array() override { return true; }
+  bool key(string_t& val) override {
+    key_ = val;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+    throw ex;
+  }
+
+ private:
+  // A value where a string was wanted (or anything but an object at the top).
+  bool Refuse() {
+    if (depth_ == 0) throw std::invalid_argument("the dictionary must be a JSON object");
+    throw std::invalid_argument("value of \"" + key_ + "\" is not a string");
+  }
+
+  int depth_ = 0;
+  std::string key_;
+};
+
+}  // namespace
+
+ConfigDict ParseConfigDictJson(std::string_view text) {
+  ConfigDictSax sax;
+  OrderedJson::sax_parse(text, &sax);
+  return std::move(sax.dict);
+}
+
 ConfigDict JsonToConfigDict(const OrderedJson& json) {
   if (!json.is_object()) throw std::invalid_argument("the dictionary must be a JSON object");
   ConfigDict dict;

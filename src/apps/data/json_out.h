@@ -30,5 +30,14 @@ Value JsonToValue(const OrderedJson& json);
 OrderedJson ConfigDictToJson(const ConfigDict& dict);
 // Throws std::invalid_argument when `json` is not an object of strings.
 ConfigDict JsonToConfigDict(const OrderedJson& json);
+// The text that ConfigDictToJson(dict).dump() is, written key by key: an
+// ordered JSON object finds each key it is given by a search through the
+// ones before, so that a section of many options took quadratic time.
+std::string ConfigDictJsonText(const ConfigDict& dict);
+// The ConfigDict that JsonToConfigDict(OrderedJson::parse(text)) is, read
+// in one pass (the same time in proportion to the keys). Throws
+// nlohmann::json::exception for text that is no JSON and
+// std::invalid_argument as JsonToConfigDict does.
+ConfigDict ParseConfigDictJson(std::string_view text);
 
 }  // namespace velmora::data

@@ -44,6 +44,7 @@ const std::vector<Subcommand>& Subcommands() {
 }
 
 void PrintJson(const OrderedJson& json) { std::cout << json.dump() << "\n"; }
+void PrintConfigDict(const ConfigDict& dict) { std::cout << ConfigDictJsonText(dict) << "\n"; }
 
 void ExpectArgs(const Args& args, size_t min, size_t max) {
   if (args.size() < min) throw UsageError("missing argument");

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text.h"
+
 namespace velmora::prefs::internal {
 
 // A preference name as file lines spell it: every space an underscore.
@@ -38,7 +40,7 @@ class PrefsFileReader {
   // `content` and `storage_name` must outlive the reader; `storage_name`
   // names the file in errors.
   PrefsFileReader(std::string_view content, const std::string& storage_name)
-      : content_(content), storage_name_(storage_name) {
+      : content_(WithoutByteOrderMark(content)), storage_name_(storage_name) {
     name_.reserve(64);  // room for any usual name, so that it is made once
   }
 
