@@ -26,6 +26,7 @@
 #include "platform/dos_attributes.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/system.h"
 
 namespace velmora::clients::internal {
 
@@ -37,9 +38,12 @@ constexpr const char* kClasses[] = {"SMR", "AT", "EXP"};
 constexpr uint32_t kShamAttributes = platform::kAttributeHidden | platform::kAttributeSystem;
 // Workers of one scan: enough for the round trips of a share to overlap (a
 // client costs seven to ten; measured on sshfs, 64 workers left 2,000
-// clients at a 1.3 ms round trip at 0.65 s, 128 at 0.5 s). They start once client directories take longer
-// than kSlowClient each: a local disk with its files cached answers in tens
-// of microseconds, a share in round trips of a millisecond or more.
+// clients at a 1.3 ms round trip at 0.65 s, 128 at 0.5 s). With two or more
+// processors they start at once (a local disk's scan is bound by the
+// processors, and then shared by them); on one processor only once client
+// directories take longer than kSlowClient each: a local disk with its files
+// cached answers in tens of microseconds, a share in round trips of a
+// millisecond or more, and threads on one processor only slow the former.
 constexpr size_t kScanThreads = 128;
 constexpr std::chrono::microseconds kSlowClient(250);
 
@@ -237,7 +241,8 @@ ScanResult Scan(const BusyFactory& root, const std::string& pattern, bool live) 
   std::vector<Found> found(dirs.size());
   Scanner scanner;
   RunInOrder(
-      dirs.size(), platform::Fs().ThreadSafe() ? kScanThreads : 1, kSlowClient,
+      dirs.size(), platform::Fs().ThreadSafe() ? kScanThreads : 1,
+      platform::AvailableProcessors() >= 2 ? std::chrono::microseconds(0) : kSlowClient,
       [&](size_t i) { found[i] = Examine(*top, base, dirs[i], live); },
       [&](size_t i) {
         scanner.Take(found[i]);

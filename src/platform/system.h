@@ -28,6 +28,10 @@ std::string LocalTimeText(std::time_t when);
 // Throws FileError when no home directory is set.
 std::optional<std::string> DefaultPreferenceFile(std::string_view class_name);
 
+// How many processors this process may run on (its affinity, so a program
+// pinned with taskset counts only those); at least 1.
+unsigned AvailableProcessors();
+
 // Sets up the allocator of a program, once, at the start of main. With
 // glibc, memory freed below 32 MiB stays in the process for the next
 // allocation: by default glibc hands the top of its heap and every block

@@ -1,10 +1,15 @@
 // Operating-system services on POSIX hosts (system.h).
 #include "platform/system.h"
 
+#include <algorithm>
 #include <ctime>
+#include <thread>
 
 #ifdef __GLIBC__
 #include <malloc.h>
+#endif
+#ifdef __linux__
+#include <sched.h>
 #endif
 
 #include "platform/file_error.h"
@@ -24,6 +29,16 @@ std::optional<std::string> DefaultPreferenceFile(std::string_view class_name) {
   file += '.';
   file += class_name;
   return file;
+}
+
+unsigned AvailableProcessors() {
+#ifdef __linux__
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 void SetUpAllocator() {

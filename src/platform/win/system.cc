@@ -19,6 +19,14 @@ namespace velmora::platform {
 std::optional<std::string> DefaultPreferenceFile(std::string_view) { return std::nullopt; }
 
 // The system heap stays as it is.
+unsigned AvailableProcessors() {
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
+  unsigned count = 0;
+  for (; process != 0; process &= process - 1) ++count;
+  return count;
+}
+
 void SetUpAllocator() {}
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
