@@ -167,7 +167,10 @@ TEST_F(Scan, OnWorkersGivesTheIndexOfOneThread) {
   EXPECT_EQ(IndexBytes(), serial);
   EXPECT_EQ(EncodeClientIndex(index), serial);
   ASSERT_EQ(index.size(), 301u);
-  EXPECT_EQ(index.Find("same")->full, "in same");  // SAME, Same, sAme, same in name order
+  // SAME, Same, sAme, same in name order; where names ignore case they are one
+  // folder, which holds what was written last.
+  const bool one_folder = fs::equivalent(data() / "Same", data() / "same");
+  EXPECT_EQ(index.Find("same")->full, one_folder ? "in SAME" : "in same");
   EXPECT_GT(pooled.Threads(), 2u);
 }
 
