@@ -1,8 +1,11 @@
 // The fuzz targets' bodies: one function per target, fed one input, which
 // runs the module's entry points on it and checks what must hold for every
-// input. They are shared by the libFuzzer executable (fuzzer.cc, built with
-// -DVELMORA_FUZZ=ON) and by the ordinary test run, which replays the seed
-// corpora and every input that once broke something (tests/data/fuzz/).
+// input. Each module's targets are in a file of their own (the headings
+// below), with the helpers they share in support.h; entries.cc holds the
+// table of every target. They are shared by the libFuzzer executable
+// (fuzzer.cc, built with -DVELMORA_FUZZ=ON) and by the ordinary test run,
+// which replays the seed corpora and every input that once broke something
+// (tests/data/fuzz/).
 //
 // An input may make the module refuse it with the module's own error; that
 // is caught here. A broken property throws InvariantError; any other
@@ -31,6 +34,29 @@ struct Target {
   void (*run)(std::string_view input);
 };
 
+// ---- platform_targets.cc
+
+// Windows path texts: HostPath of a drive path or a path from the root of
+// the current drive stays under that drive's folder, however many ".." it
+// holds.
+void HostPathText(std::string_view input);
+
+// Registry key names: keyNameMake of the input's lines (as texts and as a
+// sequence value) gives one name, which the registry in memory opens exactly
+// when it names a key under a root; the key is then created, holds a value
+// set on it, is found again with its letters in upper case, and no handle
+// stays open.
+void RegistryKeys(std::string_view input);
+
+// ---- pickle_targets.cc
+
+// The pickle reader: Decode refuses with DecodeError or gives a value that
+// the protocol 2 writer writes and Decode reads back the same; the client
+// index reader agrees with Decode on what it accepts and what it reads.
+void PickleRead(std::string_view input);
+
+// ---- inistore_targets.cc
+
 // LoadConfigString on the input (and LoadSingleConfig on it as a file): the
 // result is a dictionary of lower-case dotted keys with trimmed values, and
 // the dictionary written out by WriteConfigFD reads back the same.
@@ -42,34 +68,13 @@ void IniRead(std::string_view input);
 // with every written key holding its value.
 void IniMerge(std::string_view input);
 
-// The pickle reader: Decode refuses with DecodeError or gives a value that
-// the protocol 2 writer writes and Decode reads back the same; the client
-// index reader agrees with Decode on what it accepts and what it reads.
-void PickleRead(std::string_view input);
+// ---- clients_targets.cc
 
 // The client index: the input decoded as an index file reads back the same
 // after EncodeClientIndex; an index built from the input's lines (key, id,
 // full name, GUID, class codes, separated by tabs) survives encode, decode
 // and the general reader.
 void ClientIndexRoundTrip(std::string_view input);
-
-// A preference file of a fixed page holding one preference of every type:
-// read with and without a reporter; a page that reads is written and reads
-// back with the same values.
-void PrefsFile(std::string_view input);
-
-// The font literal: what parses prints, and the print parses back to the
-// same value and prints the same again.
-void FontLiteral(std::string_view input);
-
-// base64: encoding then decoding gives the bytes back; what decodes encodes
-// in the stated form and decodes again to the same bytes.
-void Base64(std::string_view input);
-
-// Windows path texts: HostPath of a drive path or a path from the root of
-// the current drive stays under that drive's folder, however many ".." it
-// holds.
-void HostPathText(std::string_view input);
 
 // Compressed GUIDs: xconvert gives 26 alphabet symbols ending in one of
 // 0 4 8 C G L Q U, which convertx expands to a registry form that compresses
@@ -97,12 +102,22 @@ void CodeName(std::string_view input);
 // and the look-ups (codes by position, titles, buttons) over it agree.
 void LayoutLists(std::string_view input);
 
-// Registry key names: keyNameMake of the input's lines (as texts and as a
-// sequence value) gives one name, which the registry in memory opens exactly
-// when it names a key under a root; the key is then created, holds a value
-// set on it, is found again with its letters in upper case, and no handle
-// stays open.
-void RegistryKeys(std::string_view input);
+// ---- prefs_targets.cc
+
+// A preference file of a fixed page holding one preference of every type:
+// read with and without a reporter; a page that reads is written and reads
+// back with the same values.
+void PrefsFile(std::string_view input);
+
+// The font literal: what parses prints, and the print parses back to the
+// same value and prints the same again.
+void FontLiteral(std::string_view input);
+
+// base64: encoding then decoding gives the bytes back; what decodes encodes
+// in the stated form and decodes again to the same bytes.
+void Base64(std::string_view input);
+
+// ---- prefeditor_targets.cc
 
 // A preference page's "Save" of typed field texts (the input's NUL-separated
 // fields, one a row of the page of PrefsFile in its order): number fields
