@@ -499,6 +499,7 @@ TEST_F(PrefSetupTest, TheEditorFitsTheScreenAndKeepsItsSizeAtTabChanges) {
 // first tab change says the page is unsaved and keeps it, the next one goes
 // on; both close controls offer to close without saving or to stay.
 TEST_F(PrefSetupTest, FolderThatCannotBeWrittenStillLetsThePersonMoveOnAndLeave) {
+  VELMORA_SKIP_WHERE_DIALOGS_ARE_NATIVE();
   struct Case {
     std::string close;   // how the person closes the window
     std::string answer;  // the first answer to the question: "Stay" or Escape
