@@ -6,8 +6,11 @@
 // exception for a failure (one line "velmora-data: <message>", exit 1).
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "apps/data/json_out.h"
@@ -20,12 +23,45 @@ struct UsageError : std::runtime_error {
 
 using Args = std::vector<std::string>;
 
+// One option of a subcommand: its name and, for an option that takes the
+// next word as its value, what that value is ("a value", "a file"), as the
+// message "--ldict needs a file" says it.
+struct Flag {
+  std::string_view name;
+  std::string_view value = {};
+};
+
+// A subcommand's words after its name, read once against its flags: the
+// positional words in order, and the options given, in order, each with its
+// value (empty for an option without one).
+struct CommandLine {
+  Args words;
+  std::vector<std::pair<std::string, std::string>> options;
+
+  bool Has(std::string_view name) const;
+  // The value of the last `name` given; nothing when it is not given.
+  std::optional<std::string> Value(std::string_view name) const;
+};
+
+// Reads `args` against `flags`: a word that starts with "--" must be one of
+// them, and one that takes a value takes the next word whatever it is. With
+// no flags every word is positional. Throws UsageError "unknown option
+// --x" or "--mode needs a value".
+CommandLine ParseCommandLine(const Args& args, const std::vector<Flag>& flags);
+
 struct Subcommand {
   std::vector<std::string> words;  // e.g. {"ini", "read"}
   std::string usage;               // arguments after the words, e.g. "FILE"
   std::string about;               // one line
-  int (*run)(const Args& args);
+  std::vector<Flag> flags;         // its options, parsed before it runs
+  int (*run)(const CommandLine& line);
 };
+
+// The run function of a subcommand without options, over its words.
+template <int (*F)(const Args&)>
+int OverWords(const CommandLine& line) {
+  return F(line.words);
+}
 
 // Prints `json` and a newline to stdout.
 void PrintJson(const OrderedJson& json);
@@ -35,6 +71,9 @@ void PrintConfigDict(const ConfigDict& dict);
 void ExpectArgs(const Args& args, size_t min, size_t max);
 // The subcommands' table (main.cc).
 const std::vector<Subcommand>& Subcommands();
+// A data directory argument as DATAPATH: trailing separators dropped (it
+// never ends in one), a drive root keeping its own ("D:\\").
+std::string DataDirectory(std::string text);
 // The ConfigDict JSON in the file `path`. Throws std::runtime_error naming
 // the file when it cannot be read or is not an object of strings.
 ConfigDict ReadDictJson(const std::string& path);
@@ -45,26 +84,26 @@ int RunGuidNew(const Args& args);
 int RunIniRead(const Args& args);
 int RunIniReadString(const Args& args);
 int RunIniReadSingle(const Args& args);
-int RunIniWrite(const Args& args);
-int RunIniReplace(const Args& args);
+int RunIniWrite(const CommandLine& line);
+int RunIniReplace(const CommandLine& line);
 int RunPickle(const Args& args);
 int RunGuidCompress(const Args& args);
 int RunGuidExpand(const Args& args);
-int RunClientsScan(const Args& args);
-int RunClientsIndex(const Args& args);
-int RunClientsLines(const Args& args);
-int RunClientsNew(const Args& args);
+int RunClientsScan(const CommandLine& line);
+int RunClientsIndex(const CommandLine& line);
+int RunClientsLines(const CommandLine& line);
+int RunClientsNew(const CommandLine& line);
 int RunBirthday(const Args& args);
 int RunDateCheck(const Args& args);
 int RunMask(const Args& args);
 int RunFontParse(const Args& args);
 int RunFontPrint(const Args& args);
-int RunPrefsDict(const Args& args);
+int RunPrefsDict(const CommandLine& line);
 int RunEnv(const Args& args);
 int RunDemo(const Args& args);
-int RunLayoutsList(const Args& args);
-int RunLayoutsCode(const Args& args);
-int RunLayoutsTitle(const Args& args);
-int RunLayoutsButtons(const Args& args);
+int RunLayoutsList(const CommandLine& line);
+int RunLayoutsCode(const CommandLine& line);
+int RunLayoutsTitle(const CommandLine& line);
+int RunLayoutsButtons(const CommandLine& line);
 
 }  // namespace velmora::data

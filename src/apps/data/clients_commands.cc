@@ -1,7 +1,6 @@
 // velmora-data guid compress, guid expand, clients scan, clients index,
 // clients new, birthday, date check.
 #include <iostream>
-#include <map>
 
 #include "apps/data/cli.h"
 #include "clients/client_lines.h"
@@ -15,15 +14,6 @@
 namespace velmora::data {
 
 namespace {
-
-// The data directory argument less trailing separators: DATAPATH never ends
-// in one (a drive root keeps its own).
-std::string DataDirectory(std::string text) {
-  while (text.size() > 1 && (text.back() == '\\' || text.back() == '/') &&
-         !(text.size() == 3 && text[1] == ':'))
-    text.pop_back();
-  return text;
-}
 
 clients::Edict EdictFor(const std::string& datapath) {
   clients::Edict edict = Value::NewDict();
@@ -41,24 +31,6 @@ bool ReportUnreadable() {
   const std::vector<std::string> unreadable = clients::TakeUnreadableClientDirs();
   for (const std::string& problem : unreadable) std::cerr << "velmora-data: " << problem << "\n";
   return !unreadable.empty();
-}
-
-// Splits `args` into positional words and the flags among `allowed`.
-std::pair<Args, std::vector<std::string>> SplitFlags(const Args& args,
-                                                     std::initializer_list<const char*> allowed) {
-  Args words;
-  std::vector<std::string> flags;
-  for (const std::string& a : args) {
-    if (!a.starts_with("--")) {
-      words.push_back(a);
-      continue;
-    }
-    bool known = false;
-    for (const char* f : allowed) known = known || a == f;
-    if (!known) throw UsageError("unknown option " + a);
-    flags.push_back(a);
-  }
-  return {words, flags};
 }
 
 }  // namespace
@@ -79,39 +51,38 @@ int RunGuidExpand(const Args& args) {
   return 0;
 }
 
-int RunClientsScan(const Args& args) {
-  auto [words, flags] = SplitFlags(args, {"--sham"});
-  ExpectArgs(words, 1, 1);
-  const std::string datapath = DataDirectory(words[0]);
+int RunClientsScan(const CommandLine& line) {
+  ExpectArgs(line.words, 1, 1);
+  const std::string datapath = DataDirectory(line.words[0]);
   // A failing command prints nothing on standard output.
   if (!platform::Fs().IsDirectory(datapath))
     throw std::runtime_error("no data directory " + datapath + ": the index is empty");
   clients::Edict edict = EdictFor(datapath);
   clients::TakeUnreadableClientDirs();
-  clients::ClientIndex index = clients::makeCDlist({}, edict, std::nullopt, flags.empty() ? 1 : 0);
+  clients::ClientIndex index = clients::makeCDlist({}, edict, std::nullopt, line.Has("--sham") ? 0 : 1);
   if (ReportUnreadable()) return 1;
   PrintIndex(index);
   return 0;
 }
 
-int RunClientsIndex(const Args& args) {
-  auto [words, flags] = SplitFlags(args, {"--rebuild", "--drop"});
-  ExpectArgs(words, 1, 1);
-  if (flags.size() > 1) throw UsageError("give at most one of --rebuild and --drop");
-  const std::string datapath = DataDirectory(words[0]);
+int RunClientsIndex(const CommandLine& line) {
+  ExpectArgs(line.words, 1, 1);
+  if (line.options.size() > 1) throw UsageError("give at most one of --rebuild and --drop");
+  const std::string datapath = DataDirectory(line.words[0]);
   if (!platform::Fs().IsDirectory(datapath))
     throw std::runtime_error("no data directory " + datapath + ": no index to read or write");
   clients::Edict edict = EdictFor(datapath);
   clients::TakeUnreadableClientDirs();
-  if (!flags.empty()) {
+  if (!line.options.empty()) {
+    const std::string& flag = line.options[0].first;
     try {
-      clients::NewClientIndexNeeded({}, edict, flags[0] == "--rebuild");
+      clients::NewClientIndexNeeded({}, edict, flag == "--rebuild");
     } catch (const platform::FileError&) {
       // A rebuild that could not read every client directory wrote no index.
       if (ReportUnreadable()) return 1;
       throw;
     }
-    if (flags[0] == "--drop") return 0;
+    if (flag == "--drop") return 0;
   }
   clients::ClientIndex index = clients::_loadCdict({}, edict);
   if (ReportUnreadable()) return 1;
@@ -119,48 +90,33 @@ int RunClientsIndex(const Args& args) {
   return 0;
 }
 
-int RunClientsNew(const Args& args) {
-  // DATADIR ID and the options, each with its value.
-  Args words;
-  std::map<std::string, std::string> options;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (!args[i].starts_with("--")) {
-      words.push_back(args[i]);
-      continue;
-    }
-    if (args[i] != "--full" && args[i] != "--dob" && args[i] != "--sex" && args[i] != "--remark")
-      throw UsageError("unknown option " + args[i]);
-    if (i + 1 == args.size()) throw UsageError(args[i] + " needs a value");
-    options[args[i]] = args[i + 1];
-    ++i;
-  }
-  ExpectArgs(words, 2, 2);
+int RunClientsNew(const CommandLine& line) {
+  ExpectArgs(line.words, 2, 2);
   for (const char* required : {"--full", "--dob", "--sex"})
-    if (!options.contains(required)) throw UsageError(std::string("missing ") + required);
-  const std::string datapath = DataDirectory(words[0]);
+    if (!line.Has(required)) throw UsageError(std::string("missing ") + required);
+  const std::string datapath = DataDirectory(line.words[0]);
   if (!platform::Fs().IsDirectory(datapath))
     throw std::runtime_error("no data directory " + datapath + ": no client created");
   clients::Edict edict = EdictFor(datapath);
   clients::SetEdict(edict);
   // The prompts' checks, in their order: code name, date of birth, sex.
-  const std::string& id = words[1];
+  const std::string& id = line.words[1];
   const std::vector<std::string> existing = clients::ExistingCodeNames(clients::makeClist({}, 0));
   if (std::optional<std::string> refusal = clients::CodeNameRefusal(id, existing))
     throw std::runtime_error("code-name check: \"" + DisplayText(id) + "\" is refused: " + *refusal);
   const std::string code(Trim(id));
   if (std::optional<std::string> dir = clients::ExistingClientDirectory(edict, code))
     throw std::runtime_error("code-name check: " + clients::ExistingDirectoryMessage(*dir));
-  const std::string& dob = options["--dob"];
+  const std::string dob = line.Value("--dob").value_or("");
   if (ValidateDate(dob) != Validity::kValid)
     throw std::runtime_error("date check: \"" + DisplayText(dob) +
                              "\" is not a date as month/day/year");
-  const std::string& sex = options["--sex"];
+  const std::string sex = line.Value("--sex").value_or("");
   if (sex != "M" && sex != "F" && sex != "U")
     throw std::runtime_error("biological sex \"" + DisplayText(sex) + "\" is none of M, F and U");
-  std::optional<std::string> remark;
-  if (options.contains("--remark")) remark = options["--remark"];
-  ConfigDict written = clients::CreateNewClientEntry(code, clients::CutFullName(options["--full"]),
-                                                     dob, sex, edict, remark);
+  const std::optional<std::string> remark = line.Value("--remark");
+  const std::string full = clients::CutFullName(line.Value("--full").value_or(""));
+  ConfigDict written = clients::CreateNewClientEntry(code, full, dob, sex, edict, remark);
   clients::NewClientIndexNeeded({}, edict, false);
   PrintConfigDict(written);
   return 0;

@@ -15,30 +15,6 @@ namespace velmora::data {
 
 namespace {
 
-// The positional arguments and the --old/--sort options of ini write/replace.
-struct WriteArgs {
-  Args positional;
-  std::optional<std::string> old_file;
-  std::string sort;
-};
-
-WriteArgs ParseWriteArgs(const Args& args, bool allow_old) {
-  WriteArgs out;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if ((a == "--old" && allow_old) || a == "--sort") {
-      if (i + 1 == args.size()) throw UsageError(a + " needs a value");
-      if (a == "--old") out.old_file = args[++i];
-      else out.sort = args[++i];
-    } else if (a.starts_with("--")) {
-      throw UsageError("unknown option " + a);
-    } else {
-      out.positional.push_back(a);
-    }
-  }
-  return out;
-}
-
 // Standard output as the writer's stream: bytes go out unchanged.
 class StdoutFile : public platform::WritableFile {
  public:
@@ -103,28 +79,27 @@ int RunIniReadSingle(const Args& args) {
   return 0;
 }
 
-int RunIniWrite(const Args& args) {
-  WriteArgs parsed = ParseWriteArgs(args, true);
-  ExpectArgs(parsed.positional, 1, 1);
-  ConfigDict dict = ReadDictJson(parsed.positional[0]);
-  CheckKeysWriteBack(dict, parsed.positional[0]);
-  if (parsed.old_file) dict.Set(std::string(ini::kFilenameKey), *parsed.old_file);
+int RunIniWrite(const CommandLine& line) {
+  ExpectArgs(line.words, 1, 1);
+  ConfigDict dict = ReadDictJson(line.words[0]);
+  CheckKeysWriteBack(dict, line.words[0]);
+  if (std::optional<std::string> old_file = line.Value("--old"))
+    dict.Set(std::string(ini::kFilenameKey), *old_file);
   std::cout.flush();
   StdoutFile out;
-  int count = ini::WriteConfigFD(out, dict, false, parsed.sort);
+  int count = ini::WriteConfigFD(out, dict, false, line.Value("--sort").value_or(""));
   out.Close();
   std::cerr << "keys without a dot: " << count << "\n";
   return 0;
 }
 
-int RunIniReplace(const Args& args) {
-  WriteArgs parsed = ParseWriteArgs(args, false);
-  ExpectArgs(parsed.positional, 2, 2);
-  ConfigDict dict = ReadDictJson(parsed.positional[0]);
-  CheckKeysWriteBack(dict, parsed.positional[0]);
-  dict.Set(std::string(ini::kFilenameKey), parsed.positional[1]);
+int RunIniReplace(const CommandLine& line) {
+  ExpectArgs(line.words, 2, 2);
+  ConfigDict dict = ReadDictJson(line.words[0]);
+  CheckKeysWriteBack(dict, line.words[0]);
+  dict.Set(std::string(ini::kFilenameKey), line.words[1]);
   // exc set: -1 and -3 come back as their errors, printed by main.
-  ini::WriteConfig(dict, false, std::nullopt, parsed.sort, true);
+  ini::WriteConfig(dict, false, std::nullopt, line.Value("--sort").value_or(""), true);
   return 0;
 }
 

@@ -12,33 +12,14 @@ namespace velmora::data {
 
 namespace {
 
-// The positional words of a layouts subcommand; the catalogue rebuilt from
-// --ldict FILE first when given; --entire noted where `allow_entire`.
-struct LayoutArgs {
-  Args words;
-  bool entire = false;
-};
-
-LayoutArgs ParseLayoutArgs(const Args& args, bool allow_entire) {
-  LayoutArgs out;
-  std::optional<std::string> ldict_file;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--ldict") {
-      if (i + 1 == args.size()) throw UsageError("--ldict needs a file");
-      ldict_file = args[++i];
-    } else if (args[i] == "--entire" && allow_entire) {
-      out.entire = true;
-    } else if (args[i].starts_with("--")) {
-      throw UsageError("unknown option " + args[i]);
-    } else {
-      out.words.push_back(args[i]);
-    }
-  }
-  if (ldict_file) {
+// The words of a layouts subcommand, the catalogue rebuilt first from the
+// JSON object of --ldict FILE when given.
+const Args& WordsAfterLdict(const CommandLine& line) {
+  if (std::optional<std::string> ldict_file = line.Value("--ldict")) {
     const ConfigDict ldict = ReadDictJson(*ldict_file);
     clients::MakeLayoutLists(&ldict);
   }
-  return out;
+  return line.words;
 }
 
 // A position: an optional sign and decimal digits. Beyond the 64-bit range
@@ -60,42 +41,41 @@ std::int64_t ParsePosition(const std::string& text) {
 
 }  // namespace
 
-int RunLayoutsList(const Args& args) {
-  LayoutArgs parsed = ParseLayoutArgs(args, false);
-  ExpectArgs(parsed.words, 0, 0);
+int RunLayoutsList(const CommandLine& line) {
+  ExpectArgs(WordsAfterLdict(line), 0, 0);
   for (const std::string& entry : clients::layout_list()) std::cout << entry << "\n";
   std::cout << "--\n";
   for (const std::string& file : clients::stagefile_list()) std::cout << file << "\n";
   return 0;
 }
 
-int RunLayoutsCode(const Args& args) {
-  LayoutArgs parsed = ParseLayoutArgs(args, false);
-  ExpectArgs(parsed.words, 1, 1);
-  if (parsed.words[0] == "ALL") {
+int RunLayoutsCode(const CommandLine& line) {
+  const Args& words = WordsAfterLdict(line);
+  ExpectArgs(words, 1, 1);
+  if (words[0] == "ALL") {
     for (const std::string& code : clients::GetLayoutCode()) std::cout << code << "\n";
   } else {
-    std::cout << clients::GetLayoutCode(ParsePosition(parsed.words[0])) << "\n";
+    std::cout << clients::GetLayoutCode(ParsePosition(words[0])) << "\n";
   }
   return 0;
 }
 
-int RunLayoutsTitle(const Args& args) {
-  LayoutArgs parsed = ParseLayoutArgs(args, true);
-  ExpectArgs(parsed.words, 1, 1);
-  std::cout << clients::GetLayoutTitle(parsed.words[0], parsed.entire) << "\n";
+int RunLayoutsTitle(const CommandLine& line) {
+  const Args& words = WordsAfterLdict(line);
+  ExpectArgs(words, 1, 1);
+  std::cout << clients::GetLayoutTitle(words[0], line.Has("--entire")) << "\n";
   return 0;
 }
 
-int RunLayoutsButtons(const Args& args) {
-  LayoutArgs parsed = ParseLayoutArgs(args, false);
-  ExpectArgs(parsed.words, 2, 2);
-  const std::string& program_path = parsed.words[0];
+int RunLayoutsButtons(const CommandLine& line) {
+  const Args& words = WordsAfterLdict(line);
+  ExpectArgs(words, 2, 2);
+  const std::string& program_path = words[0];
   if (!platform::Fs().IsDirectory(program_path))
     throw std::runtime_error("no installation directory " + program_path);
   clients::Edict edict = Value::NewDict();
   edict.DictSet(Value::Text("PROGRAMPATH"), Value::Text(program_path));
-  std::vector<clients::LayoutButton> buttons = clients::InstalledLayoutButtons(edict, parsed.words[1]);
+  std::vector<clients::LayoutButton> buttons = clients::InstalledLayoutButtons(edict, words[1]);
   if (buttons.empty()) std::cout << "none: " << clients::GetLayoutCode(0) << "\n";
   for (const clients::LayoutButton& button : buttons) std::cout << button.text << "\n";
   return 0;

@@ -13,32 +13,43 @@ namespace velmora::data {
 
 const std::vector<Subcommand>& Subcommands() {
   static const std::vector<Subcommand> kTable = {
-      {{"number"}, "TEXT", "the number text form of a decimal number", RunNumber},
-      {{"guid", "new"}, "", "a new GUID in registry form", RunGuidNew},
-      {{"ini", "read"}, "FILE", "LoadConfig: an INI file as ConfigDict JSON", RunIniRead},
-      {{"ini", "read-string"}, "FILE", "LoadConfigString of a file's bytes", RunIniReadString},
-      {{"ini", "read-single"}, "FILE", "LoadSingleConfig: a file of option lines", RunIniReadSingle},
-      {{"ini", "write"}, "DICT.json [--old FILE] [--sort S]", "WriteConfigFD to stdout (merged into FILE's lines with --old)", RunIniWrite},
-      {{"ini", "replace"}, "DICT.json FILE [--sort S]", "WriteConfig: rewrite FILE through the $$ and X names", RunIniReplace},
-      {{"pickle"}, "FILE", "decode any pickle that the system accepts (value JSON)", RunPickle},
-      {{"guid", "compress"}, "TEXT", "the compressed form (26 symbols) of a GUID", RunGuidCompress},
-      {{"guid", "expand"}, "TEXT", "the GUID text of a compressed GUID", RunGuidExpand},
-      {{"clients", "scan"}, "DATADIR [--sham]", "makeCDlist: scan the client directories (live, or sham with --sham) and print the index as value JSON; clients without a GUID get one (their files and the index rewritten)", RunClientsScan},
-      {{"clients", "index"}, "DATADIR [--rebuild | --drop]", "_loadCdict: the cached client index as value JSON, built when missing; --rebuild rewrites it first, --drop deletes it", RunClientsIndex},
-      {{"clients", "lines"}, "DATADIR [--proto] [--mode MODE]", "makeClist: the client chooser's lines over DATADIR's index (built when missing), names masked with HipSelect = MODE (default All), one class per line with --proto; control characters shown as \\xNN", RunClientsLines},
-      {{"clients", "new"}, "DATADIR ID --full TEXT --dob TEXT --sex M|F|U [--remark TEXT]", "CreateNewClientEntry after the new-client prompts' checks (code name against DATADIR's index, built when missing; date of birth; sex); the full name cut to 63 characters; the index dropped; prints the dictionary written as ConfigDict JSON", RunClientsNew},
-      {{"birthday"}, "TEXT", "birthday: month and day of a date of birth for display (Mar 7), or an empty line", RunBirthday},
-      {{"date", "check"}, "TEXT", "the date-of-birth field's check on TEXT (month/day/year): valid, invalid (kept, pink) or refused (the keystroke is refused)", RunDateCheck},
-      {{"mask"}, "MODE FULLNAME GUID", "HIPAAstring: the displayed name of FULLNAME under the masking MODE", RunMask},
-      {{"font", "parse"}, "TEXT", "the value of a font literal, as value JSON", RunFontParse},
-      {{"font", "print"}, "VALUE.json", "the font literal of a value given as value JSON", RunFontPrint},
-      {{"prefs", "dict"}, "SCHEMA PREFDIR [--deffilebase DIR] [--allowextra] [--no-bridge] [--mergeold N]", "PrefsDict: the settings dictionary of a schema (value JSON)", RunPrefsDict},
-      {{"env"}, "[PROGPATH]", "ReadSomeEnvSettings: the settings editor's environment dictionary (default C:\\Velmora)", RunEnv},
-      {{"layouts", "list"}, "[--ldict FILE]", "layout_list, one entry per line, then --, then stagefile_list (after MakeLayoutLists of the JSON object in FILE, code to description, when given)", RunLayoutsList},
-      {{"layouts", "code"}, "POS [--ldict FILE]", "GetLayoutCode: the code at position POS (from 0; negative from the end), or every code for ALL", RunLayoutsCode},
-      {{"layouts", "title"}, "CODE [--entire] [--ldict FILE]", "GetLayoutTitle: the title of a layout code (5??? when unknown)", RunLayoutsTitle},
-      {{"layouts", "buttons"}, "PROGPATH PCODE [--ldict FILE]", "the layout choice's button texts for class PCODE of the installation at PROGPATH; none: and the code returned when no layout is installed", RunLayoutsButtons},
-      {{"demo"}, "ROOT", "create the demo installation in ROOT (standing for C:\\Velmora); ROOT must be empty or new", RunDemo},
+      {{"number"}, "TEXT", "the number text form of a decimal number", {}, OverWords<RunNumber>},
+      {{"guid", "new"}, "", "a new GUID in registry form", {}, OverWords<RunGuidNew>},
+      {{"ini", "read"}, "FILE", "LoadConfig: an INI file as ConfigDict JSON", {}, OverWords<RunIniRead>},
+      {{"ini", "read-string"}, "FILE", "LoadConfigString of a file's bytes", {}, OverWords<RunIniReadString>},
+      {{"ini", "read-single"}, "FILE", "LoadSingleConfig: a file of option lines", {}, OverWords<RunIniReadSingle>},
+      {{"ini", "write"}, "DICT.json [--old FILE] [--sort S]", "WriteConfigFD to stdout (merged into FILE's lines with --old)",
+       {{"--old", "a value"}, {"--sort", "a value"}}, RunIniWrite},
+      {{"ini", "replace"}, "DICT.json FILE [--sort S]", "WriteConfig: rewrite FILE through the $$ and X names",
+       {{"--sort", "a value"}}, RunIniReplace},
+      {{"pickle"}, "FILE", "decode any pickle that the system accepts (value JSON)", {}, OverWords<RunPickle>},
+      {{"guid", "compress"}, "TEXT", "the compressed form (26 symbols) of a GUID", {}, OverWords<RunGuidCompress>},
+      {{"guid", "expand"}, "TEXT", "the GUID text of a compressed GUID", {}, OverWords<RunGuidExpand>},
+      {{"clients", "scan"}, "DATADIR [--sham]", "makeCDlist: scan the client directories (live, or sham with --sham) and print the index as value JSON; clients without a GUID get one (their files and the index rewritten)",
+       {{"--sham"}}, RunClientsScan},
+      {{"clients", "index"}, "DATADIR [--rebuild | --drop]", "_loadCdict: the cached client index as value JSON, built when missing; --rebuild rewrites it first, --drop deletes it",
+       {{"--rebuild"}, {"--drop"}}, RunClientsIndex},
+      {{"clients", "lines"}, "DATADIR [--proto] [--mode MODE]", "makeClist: the client chooser's lines over DATADIR's index (built when missing), names masked with HipSelect = MODE (default All), one class per line with --proto; control characters shown as \\xNN",
+       {{"--proto"}, {"--mode", "a value"}}, RunClientsLines},
+      {{"clients", "new"}, "DATADIR ID --full TEXT --dob TEXT --sex M|F|U [--remark TEXT]", "CreateNewClientEntry after the new-client prompts' checks (code name against DATADIR's index, built when missing; date of birth; sex); the full name cut to 63 characters; the index dropped; prints the dictionary written as ConfigDict JSON",
+       {{"--full", "a value"}, {"--dob", "a value"}, {"--sex", "a value"}, {"--remark", "a value"}}, RunClientsNew},
+      {{"birthday"}, "TEXT", "birthday: month and day of a date of birth for display (Mar 7), or an empty line", {}, OverWords<RunBirthday>},
+      {{"date", "check"}, "TEXT", "the date-of-birth field's check on TEXT (month/day/year): valid, invalid (kept, pink) or refused (the keystroke is refused)", {}, OverWords<RunDateCheck>},
+      {{"mask"}, "MODE FULLNAME GUID", "HIPAAstring: the displayed name of FULLNAME under the masking MODE", {}, OverWords<RunMask>},
+      {{"font", "parse"}, "TEXT", "the value of a font literal, as value JSON", {}, OverWords<RunFontParse>},
+      {{"font", "print"}, "VALUE.json", "the font literal of a value given as value JSON", {}, OverWords<RunFontPrint>},
+      {{"prefs", "dict"}, "SCHEMA PREFDIR [--deffilebase DIR] [--allowextra] [--no-bridge] [--mergeold N]", "PrefsDict: the settings dictionary of a schema (value JSON)",
+       {{"--deffilebase", "a value"}, {"--allowextra"}, {"--no-bridge"}, {"--mergeold", "a value"}}, RunPrefsDict},
+      {{"env"}, "[PROGPATH]", "ReadSomeEnvSettings: the settings editor's environment dictionary (default C:\\Velmora)", {}, OverWords<RunEnv>},
+      {{"layouts", "list"}, "[--ldict FILE]", "layout_list, one entry per line, then --, then stagefile_list (after MakeLayoutLists of the JSON object in FILE, code to description, when given)",
+       {{"--ldict", "a file"}}, RunLayoutsList},
+      {{"layouts", "code"}, "POS [--ldict FILE]", "GetLayoutCode: the code at position POS (from 0; negative from the end), or every code for ALL",
+       {{"--ldict", "a file"}}, RunLayoutsCode},
+      {{"layouts", "title"}, "CODE [--entire] [--ldict FILE]", "GetLayoutTitle: the title of a layout code (5??? when unknown)",
+       {{"--entire"}, {"--ldict", "a file"}}, RunLayoutsTitle},
+      {{"layouts", "buttons"}, "PROGPATH PCODE [--ldict FILE]", "the layout choice's button texts for class PCODE of the installation at PROGPATH; none: and the code returned when no layout is installed",
+       {{"--ldict", "a file"}}, RunLayoutsButtons},
+      {{"demo"}, "ROOT", "create the demo installation in ROOT (standing for C:\\Velmora); ROOT must be empty or new", {}, OverWords<RunDemo>},
   };
   return kTable;
 }
@@ -49,6 +60,48 @@ void PrintConfigDict(const ConfigDict& dict) { std::cout << ConfigDictJsonText(d
 void ExpectArgs(const Args& args, size_t min, size_t max) {
   if (args.size() < min) throw UsageError("missing argument");
   if (args.size() > max) throw UsageError("too many arguments");
+}
+
+bool CommandLine::Has(std::string_view name) const {
+  for (const auto& option : options)
+    if (option.first == name) return true;
+  return false;
+}
+
+std::optional<std::string> CommandLine::Value(std::string_view name) const {
+  std::optional<std::string> value;
+  for (const auto& option : options)
+    if (option.first == name) value = option.second;
+  return value;
+}
+
+CommandLine ParseCommandLine(const Args& args, const std::vector<Flag>& flags) {
+  CommandLine line;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (flags.empty() || !word.starts_with("--")) {
+      line.words.push_back(word);
+      continue;
+    }
+    const Flag* flag = nullptr;
+    for (const Flag& f : flags)
+      if (f.name == word) flag = &f;
+    if (flag == nullptr) throw UsageError("unknown option " + word);
+    std::string value;
+    if (!flag->value.empty()) {
+      if (i + 1 == args.size()) throw UsageError(word + " needs " + std::string(flag->value));
+      value = args[++i];
+    }
+    line.options.emplace_back(word, std::move(value));
+  }
+  return line;
+}
+
+std::string DataDirectory(std::string text) {
+  while (text.size() > 1 && (text.back() == '\\' || text.back() == '/') &&
+         !(text.size() == 3 && text[1] == ':'))
+    text.pop_back();
+  return text;
 }
 
 namespace {
@@ -145,7 +198,7 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    return sub->run(rest);
+    return sub->run(ParseCommandLine(rest, sub->flags));
   } catch (const UsageError& e) {
     std::cerr << "velmora-data: " << TerminalText(e.what()) << "\nUsage: " << UsageLine(*sub) << "\n";
     return 2;

@@ -22,32 +22,17 @@ int ParseMergeold(const std::string& text) {
 
 }  // namespace
 
-int RunPrefsDict(const Args& args) {
+int RunPrefsDict(const CommandLine& line) {
   prefs::PrefsDictArgs call;
-  std::vector<std::string> positional;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value_of = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
-      return args[++i];
-    };
-    if (a == "--deffilebase") {
-      call.deffilebase = value_of();
-    } else if (a == "--allowextra") {
-      call.allowextra = 1;
-    } else if (a == "--no-bridge") {
-      call.bridgewords = 0;
-    } else if (a == "--mergeold") {
-      call.mergeold = ParseMergeold(value_of());
-    } else if (a.starts_with("--")) {
-      throw UsageError("unknown option " + a);
-    } else {
-      positional.push_back(a);
-    }
+  for (const auto& [name, value] : line.options) {
+    if (name == "--deffilebase") call.deffilebase = value;
+    else if (name == "--allowextra") call.allowextra = 1;
+    else if (name == "--no-bridge") call.bridgewords = 0;
+    else if (name == "--mergeold") call.mergeold = ParseMergeold(value);
   }
-  ExpectArgs(positional, 2, 2);
-  call.deffile = positional[0];
-  call.basepath = positional[1];
+  ExpectArgs(line.words, 2, 2);
+  call.deffile = line.words[0];
+  call.basepath = line.words[1];
   std::string why;
   call.why_nothing = &why;
   // Invalid stored values are reported on stderr, one line each, and the
