@@ -436,6 +436,24 @@ std::vector<HostileCase> Cases() {
                      EXPECT_NE(message.find("C:\\lastset.5"), std::string::npos) << message;
                      EXPECT_NE(message.find("64 MiB"), std::string::npos) << message;
                    }});
+  // ---- DOS attributes as a Linux workstation's SMB mount shows them.
+  for (const char* name : {"user.cifs.dosattrib", "user.smb3.dosattrib"}) {
+    cases.push_back({"a client folder hidden on the Windows share, seen through the kernel's SMB client", name,
+                     "the folder reads as hidden (Samba's own user.DOSATTRIB first when both are there)",
+                     [name](Site& s) {
+                       s.drives.Write("Data/sham/CLIENT", "");
+                       s.drives.Write("Data/both/CLIENT", "");
+                       const std::string sham = s.Host("Data/sham").string(), both = s.Host("Data/both").string();
+                       // 0x00000002 (hidden) in little-endian bytes, as the kernel gives it.
+                       if (testing::RunProgram({"setfattr", "-n", name, "-v", "0x02000000", sham}).status != 0 ||
+                           testing::RunProgram({"setfattr", "-n", name, "-v", "0x02000000", both}).status != 0 ||
+                           testing::RunProgram({"setfattr", "-n", "user.DOSATTRIB", "-v", "\"0x4\"", both}).status != 0)
+                         return NotHere("no user extended attributes here", {});
+                       EXPECT_EQ(Fs().Attributes("C:\\Data\\sham"), 0x2u | 0x10u);
+                       EXPECT_EQ(Fs().OpenDirectory("C:\\Data")->OpenSubdirectory("sham")->Attributes(), 0x2u | 0x10u);
+                       EXPECT_EQ(Fs().Attributes("C:\\Data\\both"), 0x4u | 0x10u);
+                     }});
+  }
   // ---- Permissions kept; a read-only file not replaced.
   cases.push_back({"a private file (mode 600)", "lastset.5", "the rewritten file is still 600",
                    [](Site& s) {

@@ -14,10 +14,23 @@ namespace velmora::platform {
 
 namespace {
 
-// The bits a user.DOSATTRIB value of `n` bytes read into `buf` holds (none
-// when the read failed or found nothing).
-uint32_t FromValue(const char* buf, ssize_t n) {
-  return n > 0 ? ParseDosAttrib(std::string(buf, static_cast<size_t>(n))) : 0;
+// The attribute bits from the first of the extended attributes that a file
+// has: Samba's own user.DOSATTRIB, else the 32-bit value (in the host's
+// byte order) that the kernel's SMB client shows for a file on a Windows
+// share. `get(name, buf, size)` reads one as getxattr does.
+template <typename Get>
+uint32_t ReadAttributes(Get get) {
+  char buf[256];
+  const ssize_t n = get(kDosAttribName, buf, sizeof buf);
+  if (n > 0) return ParseDosAttrib(std::string(buf, static_cast<size_t>(n)));
+  for (const char* name : kSmbClientDosAttribNames) {
+    uint32_t value = 0;
+    if (get(name, buf, sizeof buf) == static_cast<ssize_t>(sizeof value)) {
+      std::memcpy(&value, buf, sizeof value);
+      return value;
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -57,16 +70,16 @@ uint32_t ParseDosAttrib(const std::string& blob) {
 uint32_t HostDosAttributes(const std::string& host) {
   struct stat st;
   if (::stat(host.c_str(), &st) != 0) return kInvalidFileAttributes;
-  char buf[256];
-  uint32_t attributes = FromValue(buf, ::getxattr(host.c_str(), kDosAttribName, buf, sizeof buf));
+  uint32_t attributes = ReadAttributes(
+      [&](const char* name, char* buf, size_t size) { return ::getxattr(host.c_str(), name, buf, size); });
   if (S_ISDIR(st.st_mode)) attributes |= kAttributeDirectory;
   else attributes &= ~kAttributeDirectory;
   return attributes;
 }
 
 uint32_t DirectoryDosAttributes(int fd) {
-  char buf[256];
-  return FromValue(buf, ::fgetxattr(fd, kDosAttribName, buf, sizeof buf)) | kAttributeDirectory;
+  return ReadAttributes([&](const char* name, char* buf, size_t size) { return ::fgetxattr(fd, name, buf, size); }) |
+         kAttributeDirectory;
 }
 
 void SetHostDosAttributes(const std::string& path_text, const std::string& host,

@@ -1,7 +1,10 @@
 // DOS attributes off Windows, read and written the way Samba stores them for
 // a share that Windows workstations use: in the extended attribute
 // user.DOSATTRIB, in its text form ("0x22") or the binary forms Samba writes
-// (which begin with that text, or with an NDR header).
+// (which begin with that text, or with an NDR header). A Windows share
+// mounted with the kernel's SMB client shows them instead as the 32-bit
+// value of user.cifs.dosattrib (or user.smb3.dosattrib): read when there
+// is no user.DOSATTRIB.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +14,8 @@ namespace velmora::platform {
 
 // The extended attribute that holds them.
 inline constexpr const char* kDosAttribName = "user.DOSATTRIB";
+// Where the kernel's SMB client shows them, in the order they are tried.
+inline constexpr const char* kSmbClientDosAttribNames[] = {"user.cifs.dosattrib", "user.smb3.dosattrib"};
 
 // Decodes a user.DOSATTRIB value; nothing recognisable gives 0.
 uint32_t ParseDosAttrib(const std::string& blob);
