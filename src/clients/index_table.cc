@@ -6,6 +6,8 @@
 // succeeds.
 #include "clients/index_table.h"
 
+#include <algorithm>
+
 #include "pickle/opcode_cursor.h"
 
 namespace velmora::clients {
@@ -86,8 +88,21 @@ namespace {
   throw DecodeError("not a client index: " + where + problem, "", SIZE_MAX);
 }
 
+// The longest text a record field may hold: a code name, full name, GUID or
+// class code is far shorter. A longer one makes the index damaged (it is
+// rebuilt), since a stream can share one long text among every record
+// through its memo and so make each copy of it cost the whole text.
+constexpr size_t kMaxFieldBytes = 4096;
+
+void CheckFieldSize(size_t size, const std::string& where, const char* field) {
+  if (size > kMaxFieldBytes)
+    NotAnIndex(where, std::string(field) + " of " + std::to_string(size) + " bytes is longer than the " +
+                          std::to_string(kMaxFieldBytes) + " a record field may hold");
+}
+
 std::string_view NeedText(const Value& v, const std::string& where, const char* field) {
   if (!v.IsString()) NotAnIndex(where, std::string(field) + " is not a text");
+  CheckFieldSize(v.AsString().size(), where, field);
   return v.AsString();
 }
 
@@ -111,6 +126,24 @@ IndexTable IndexTable::FromValue(const Value& index) {
               NeedText(f[2], where, "guid"), classes);
   }
   return table;
+}
+
+void IndexTable::CheckFieldSizes() const {
+  for (size_t n = 0; n < records_.size(); ++n) {
+    const Record& r = records_[n];
+    if (std::max({r.key.length, r.id.length, r.full.length, r.guid.length}) <= kMaxFieldBytes) {
+      bool classes_fit = true;
+      for (uint32_t k = 0; k < r.class_count; ++k) classes_fit &= classes_[r.first_class + k].length <= kMaxFieldBytes;
+      if (classes_fit) continue;
+    }
+    const std::string where = "entry " + std::to_string(n) + ": ";
+    CheckFieldSize(r.key.length, where, "key");
+    CheckFieldSize(r.id.length, where, "id");
+    CheckFieldSize(r.full.length, where, "full name");
+    CheckFieldSize(r.guid.length, where, "guid");
+    for (uint32_t k = 0; k < r.class_count; ++k)
+      CheckFieldSize(classes_[r.first_class + k].length, where, "protocol class");
+  }
 }
 
 // ---- the fast reader ----
@@ -238,7 +271,10 @@ IndexTable IndexTable::Decode(std::shared_ptr<const std::string> bytes) {
     IndexTable table;
     table.stream_ = bytes;
     table.base_ = *bytes;
-    if (FastIndexReader(table).Run()) return table;
+    if (FastIndexReader(table).Run()) {
+      table.CheckFieldSizes();
+      return table;
+    }
   }
   return FromValue(pickle::Decode(*bytes));
 }

@@ -91,6 +91,9 @@ class IndexTable {
                                    : std::string_view(texts_).substr(s.offset - base_.size(), s.length);
   }
   Span Keep(std::string_view text);  // appends to texts_
+  // Throws DecodeError for a record field longer than the longest a real one
+  // may be (see index_table.cc).
+  void CheckFieldSizes() const;
   std::optional<size_t> Find(std::string_view key, uint32_t key_hash) const;
   // Stores a record whose texts already lie in the stream or texts_; a key
   // stored before keeps its place and takes the new record.

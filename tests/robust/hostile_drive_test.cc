@@ -163,6 +163,27 @@ class BusyTarget : public testing::ForwardingFileSystem {
   int busy_left_;
 };
 
+// A protocol-2 text opcode (BINUNICODE) for `text`.
+std::string PickleText(const std::string& text) {
+  const auto n = static_cast<uint32_t>(text.size());
+  std::string out = "X";
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
+  return out + text;
+}
+
+// An index of `count` entries that all share one full name of `full_bytes`
+// bytes through the memo: a file of about full_bytes + 60 * count bytes.
+std::string IndexSharingOneFullName(int count, size_t full_bytes) {
+  std::string out("\x80\x02}q\x00(", 6);
+  for (int i = 0; i < count; ++i) {
+    const std::string code = "c" + std::to_string(10000 + i);
+    out += PickleText(code) + "(" + PickleText(code);
+    out += i == 0 ? PickleText(std::string(full_bytes, 'n')) + "q\x01" : std::string("h\x01");
+    out += PickleText(kGuid) + "]t";
+  }
+  return out + "u.";
+}
+
 // A case that this host cannot set up (no links on its file system, no
 // right to give a file away): said, and passed over, not the whole table.
 void NotHere(const char* why, const std::error_code& ec) {
@@ -191,6 +212,24 @@ struct HostileCase {
 
 std::vector<HostileCase> Cases() {
   std::vector<HostileCase> cases;
+
+  // ---- Memory in proportion to the file.
+  cases.push_back({"2,000 entries sharing one 1 MB full name through the memo", "Clients.index",
+                   "the index is damaged (a field beyond 4 KiB) and rebuilt, never copied 2,000 times",
+                   [](Site& s) {
+                     const std::string hostile = IndexSharingOneFullName(2000, 1u << 20);
+                     EXPECT_LT(hostile.size(), 1200000u);
+                     s.drives.Write("Data/Clients.index", hostile);
+                     s.ExpectIndexRebuilt();
+                   }});
+  cases.push_back({"2,000 entries sharing one full name of 4 KiB", "Clients.index", "read as it is, not rebuilt",
+                   [](Site& s) {
+                     const std::string shared = IndexSharingOneFullName(2000, 4096);
+                     s.drives.Write("Data/Clients.index", shared);
+                     const clients::ClientIndex index = clients::_loadCdict({}, s.edict);
+                     EXPECT_EQ(index.size(), 2000u);
+                     EXPECT_TRUE(s.drives.Read("Data/Clients.index") == shared) << "the index was rewritten";
+                   }});
 
   // ---- Temporary siblings planted by someone else: never written through.
   struct Sibling {
