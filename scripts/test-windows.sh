@@ -19,6 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 build_dir=${VELMORA_WINDOWS_BUILD_DIR:-$source_dir/build-windows}
+install_dir=$build_dir/install
 deps=${VELMORA_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora/windows-deps}
 triplet=x86_64-w64-mingw32
 toolchain=$source_dir/cmake/mingw-w64-x86_64.cmake
@@ -41,7 +42,7 @@ install_packages() {
     cmake make pkg-config dpkg-dev ca-certificates
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
     libgtest-dev nlohmann-json3-dev
-    xvfb xauth twm imagemagick xdotool
+    xvfb xauth twm imagemagick xdotool wixl
   ) missing=() p
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -91,15 +92,23 @@ unpack_source() {
 }
 
 # Tcl and Tk with their own win/ build: DLLs, import libraries, headers and
-# the script libraries (lib/tcl8.6, lib/tk8.6).
+# the script libraries (lib/tcl8.6, lib/tk8.6). Tcl's own copy of zlib is
+# compiled into tcl86.dll instead of its prebuilt zlib1.dll: Wine would load
+# its built-in zlib1 in place of a shipped one, so that one would never be
+# the one tested.
 build_tcl_tk() {
-  local stamp=$deps/.tcl-tk-done
+  local stamp=$deps/.tcl-tk-zlib-inside-done
   [ -e "$stamp" ] && return
   step "building Tcl/Tk for Windows into $deps"
   local work=$deps/src tcl tk
   tcl=$(unpack_source tcl8.6 "$work/tcl")
   (cd "$tcl/win" && ./configure -q --build="$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)" --host=$triplet --enable-64bit --prefix="$deps" >/dev/null &&
+    sed -i -e 's/^\(TCL_OBJS = .*\)$/\1 ${ZLIB_OBJS}/' \
+      -e "s|\$(shell \$(CYGPATH) '\${ZLIB_DIR_NATIVE}/win64/libz.dll.a')||" \
+      -e 's/^\(SHARED_LIBRARIES.*\) \${ZLIB_DLL_FILE}/\1/' \
+      -e 's/^\(\s*@for i in \$(TCL_DLL_FILE)\) \$(ZLIB_DLL_FILE)/\1/' Makefile &&
     make -s -j"$jobs" >/dev/null && make -s install >/dev/null)
+  rm -f "$deps/bin/zlib1.dll"
   tk=$(unpack_source tk8.6 "$work/tk")
   (cd "$tk/win" && ./configure -q --build="$(dpkg-architecture -qDEB_BUILD_GNU_TYPE)" --host=$triplet --enable-64bit --prefix="$deps" \
       --with-tcl="$tcl/win" >/dev/null &&
@@ -107,17 +116,17 @@ build_tcl_tk() {
   touch "$stamp"
 }
 
-# libzip as a DLL over MinGW's zlib, without the optional compressors and
-# with Windows' own cryptography.
+# libzip as a DLL with MinGW's zlib linked in (no zlib1.dll, as for Tcl),
+# without the optional compressors and with Windows' own cryptography.
 build_libzip() {
-  local stamp=$deps/.libzip-done
+  local stamp=$deps/.libzip-zlib-inside-done
   [ -e "$stamp" ] && return
   step "building libzip for Windows into $deps"
   local src
   src=$(unpack_source libzip "$deps/src/libzip")
   cmake -S "$src" -B "$deps/src/libzip/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DVELMORA_WINDOWS_DEPS="$deps" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" \
-    -DBUILD_SHARED_LIBS=ON -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
+    -DBUILD_SHARED_LIBS=ON -DZLIB_LIBRARY=/usr/$triplet/lib/libz.a -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
     -DENABLE_OPENSSL=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_COMMONCRYPTO=OFF \
     -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF >/dev/null
   cmake --build "$deps/src/libzip/build" -j"$jobs" >/dev/null
@@ -142,31 +151,19 @@ build_googletest_and_json() {
   touch "$stamp"
 }
 
-# Copies into `dir` every DLL its programs need that Windows itself does not
-# supply (Tcl/Tk, libzip, zlib, the MinGW runtime when used), and Tcl's and
-# Tk's script libraries as lib/tcl8.6 and lib/tk8.6, where the programs look.
-stage_runtime() {
-  local dir=$1 search=("$deps/bin" /usr/$triplet/lib /usr/$triplet/bin)
-  search+=("$(dirname "$($triplet-g++-posix -print-libgcc-file-name)")")
-  local changed=1 file name place
-  while [ $changed -eq 1 ]; do
-    changed=0
-    for file in "$dir"/*.exe "$dir"/*.dll; do
-      [ -e "$file" ] || continue
-      for name in $($triplet-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p' | tr -d '\r'); do
-        [ -e "$dir/$name" ] && continue
-        for place in "${search[@]}"; do
-          if [ -e "$place/$name" ]; then
-            cp "$place/$name" "$dir/" && changed=1
-            break
-          fi
-        done
-      done
-    done
+# The installed tree (cmake --install, stripped): the programs, the DLLs
+# and script libraries they need, README.txt and the licences; the MSI and
+# the zip are made from it. The tests, and the programs in bin/ that they
+# start, run beside copies of the same DLLs and script libraries.
+install_tree() {
+  step "installing into $install_dir"
+  rm -rf "$install_dir"
+  cmake --install "$build_dir" --prefix "$install_dir" --strip >/dev/null
+  local dir
+  for dir in "$build_dir/bin" "$build_dir/tests"; do
+    cp "$install_dir"/*.dll "$dir/"
+    rm -rf "$dir/lib" && cp -r "$install_dir/lib" "$dir/"
   done
-  mkdir -p "$dir/lib"
-  rm -rf "$dir/lib/tcl8.6" "$dir/lib/tk8.6"
-  cp -r "$deps/lib/tcl8.6" "$deps/lib/tk8.6" "$dir/lib/"
 }
 
 build_system() {
@@ -182,8 +179,6 @@ build_system() {
     echo "test-windows.sh: the build failed; the whole log is $build_dir/build.log" >&2
     return 1
   }
-  stage_runtime "$build_dir/bin"
-  stage_runtime "$build_dir/tests"
 }
 
 # A fresh Wine prefix, an X server of our own and twm on it. Wine asks no
@@ -252,7 +247,7 @@ run_tests() {
 # it: the demo made on C:, then its client list read back.
 check_programs() {
   step "velmora-data.exe: demo installation and its client lines"
-  local bin=$build_dir/bin out
+  local bin=$install_dir out
   rm -rf "$WINEPREFIX/drive_c/Velmora"
   wine "$bin/velmora-data.exe" demo 'C:\Velmora' >/dev/null
   out=$(wine "$bin/velmora-data.exe" clients lines 'C:\Velmora\CLIENTS' | tr -d '\r')
@@ -266,7 +261,7 @@ check_programs() {
 # on the chooser; the lastset file must hold the new value.
 check_lastset() {
   step "velmora-lastset.exe: choose, edit, OK, Cancel"
-  local bin=$build_dir/bin shots=$build_dir/screenshots
+  local bin=${1:-$install_dir} shots=$build_dir/screenshots
   local lastset=$WINEPREFIX/drive_c/Velmora/CLIENTS/abrown/SMR/lastset.14ab
   mkdir -p "$shots"
   wine "$bin/velmora-lastset.exe" >"$build_dir/velmora-lastset.log" 2>&1 &
@@ -301,7 +296,7 @@ check_lastset() {
 # which ends the editor with status -1 (255 as Wine passes it on).
 check_prefs() {
   step "velmora-prefs.exe: shown, then closed"
-  local bin=$build_dir/bin shots=$build_dir/screenshots window status=0
+  local bin=$install_dir shots=$build_dir/screenshots window status=0
   mkdir -p "$shots"
   wine "$bin/velmora-prefs.exe" >"$build_dir/velmora-prefs.log" 2>&1 &
   local program=$!
@@ -360,6 +355,141 @@ focus_window() {
   sleep 0.5
 }
 
+# What the installed programs are made of: each exe's subsystem and .rsrc
+# section (resources: icon, version, manifest), and the DLLs each shipped
+# file imports; none may import zlib1.dll (zlib is inside tcl86.dll and
+# libzip.dll) and every import must be shipped or Windows' own.
+check_installed_tree() {
+  step "the installed tree: subsystems, resources, imports"
+  local file name status=0
+  for file in "$install_dir"/*.exe; do
+    printf '      %-20s %s, %s\n' "$(basename "$file")" \
+      "$($triplet-objdump -p "$file" | sed -n 's/^Subsystem\s*[0-9]*\s*//p')" \
+      "$($triplet-objdump -h "$file" | grep -q ' \.rsrc ' && echo '.rsrc present' || echo 'NO .rsrc')"
+  done
+  for file in "$install_dir"/*.exe "$install_dir"/*.dll; do
+    for name in $($triplet-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p' | tr -d '\r'); do
+      case "${name,,}" in
+        zlib1.dll) echo "test-windows.sh: $(basename "$file") imports zlib1.dll" >&2; status=1 ;;
+        tcl86.dll | tk86.dll | libzip.dll) ;;
+        advapi32.dll | bcrypt.dll | comctl32.dll | comdlg32.dll | gdi32.dll | imm32.dll | kernel32.dll | \
+          msvcrt.dll | netapi32.dll | ole32.dll | oleaut32.dll | rpcrt4.dll | shell32.dll | user32.dll | \
+          userenv.dll | ws2_32.dll) ;;
+        *) echo "test-windows.sh: $(basename "$file") imports $name, neither shipped nor known as Windows' own" >&2
+           status=1 ;;
+      esac
+    done
+  done
+  [ ! -e "$install_dir/zlib1.dll" ] || { echo "test-windows.sh: zlib1.dll is shipped" >&2; status=1; }
+  echo "      $(find "$install_dir" -type f | wc -l) files, $(du -sh "$install_dir" | cut -f1)"
+  return $status
+}
+
+# The MSI (wixl, from the installed tree and packaging/windows/velmora.wxs.in
+# as configured by CMake) and the zip of the same tree, in build-windows/packages.
+make_packages() {
+  step "making the MSI and the zip"
+  local out=$build_dir/packages version
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+  msi=$out/velmora-$version-win64.msi
+  zip=$out/velmora-$version-win64.zip
+  # Paths relative to build-windows/packages, where wixl runs (it refuses
+  # absolute ones).
+  (cd "$install_dir" && find "$PWD" -type f | sort) |
+    wixl-heat -p "$install_dir/" --var var.SourceDir --component-group Files --directory-ref INSTALLDIR \
+      --win64 >"$out/files.wxs"
+  rm -f "$msi" "$zip"
+  (cd "$out" && wixl -a x64 -D SourceDir=../install -D Win64=yes -o "$msi" velmora.wxs files.wxs)
+  rm -rf "$out/zip" && mkdir -p "$out/zip" && cp -r "$install_dir" "$out/zip/Velmora"
+  (cd "$out/zip" && cmake -E tar cf "$zip" --format=zip Velmora)
+  echo "      $(basename "$msi") $(du -k "$msi" | cut -f1) KiB, $(basename "$zip") $(du -k "$zip" | cut -f1) KiB"
+}
+
+# The MSI as a site installs it, in a fresh Wine prefix: msiexec /i /qn,
+# the files, the shortcuts and the uninstall entry where they belong, the
+# programs run from Program Files without VELMORA_DRIVES (version, demo
+# installation, client lines, the scripted settings editor), screenshots of
+# the three GUI programs in a Wine desktop (Wine's own title bars, with the
+# icon), then msiexec /x /qn, which must leave nothing of ours.
+check_msi() {
+  step "the MSI in a fresh Wine prefix: install"
+  wineserver -k 2>/dev/null || true
+  export WINEPREFIX=$build_dir/wine-msi
+  rm -rf "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+  local status=0 dir="$WINEPREFIX/drive_c/Program Files/Velmora" menu
+  menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmora"
+  wine msiexec /i "$(winepath -w "$msi")" /qn >/dev/null 2>&1 || { echo "test-windows.sh: msiexec /i failed" >&2; return 1; }
+  local file
+  for file in velmora-lastset.exe velmora-clients.exe velmora-prefs.exe velmora-data.exe tcl86.dll tk86.dll \
+    libzip.dll README.txt lib/tcl8.6/init.tcl lib/tk8.6/tk.tcl licenses/velmora.txt licenses/tcl.txt \
+    licenses/tk.txt licenses/libzip.txt licenses/zlib.txt licenses/nlohmann-json.txt; do
+    [ -e "$dir/$file" ] || { echo "test-windows.sh: not installed: Program Files\\Velmora\\$file" >&2; status=1; }
+  done
+  [ "$(cd "$install_dir" && find . -type f | wc -l)" -eq "$(cd "$dir" && find . -type f | wc -l)" ] ||
+    { echo "test-windows.sh: the MSI installs other files than the installed tree holds" >&2; status=1; }
+  for file in "Velmora settings editor" "Velmora clients desk" "Velmora preferences"; do
+    [ -e "$menu/$file.lnk" ] || { echo "test-windows.sh: no Start-menu shortcut \"$file\"" >&2; status=1; }
+  done
+  wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
+    grep -q 'DisplayName.*Velmora settings tools' || { echo "test-windows.sh: no uninstall entry" >&2; status=1; }
+  echo "      $(cd "$dir" && find . -type f | wc -l) files in Program Files\\Velmora; shortcuts: $(ls "$menu" | tr '\n' ' ')"
+
+  step "the installed programs, without VELMORA_DRIVES"
+  local version
+  version=$(env -u VELMORA_DRIVES wine "$dir/velmora-data.exe" --version | tr -d '\r')
+  echo "      $version"
+  [ "$version" = "velmora-data $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")" ] ||
+    { echo "test-windows.sh: velmora-data --version from Program Files: $version" >&2; status=1; }
+  env -u VELMORA_DRIVES wine "$dir/velmora-data.exe" demo 'C:\Velmora' >/dev/null || status=1
+  local lines
+  lines=$(env -u VELMORA_DRIVES wine "$dir/velmora-data.exe" clients lines 'C:\Velmora\CLIENTS' | tr -d '\r')
+  echo "      $(printf '%s\n' "$lines" | wc -l) client lines"
+  [ -n "$lines" ] || { echo "test-windows.sh: no client lines from Program Files" >&2; status=1; }
+  (unset VELMORA_DRIVES; check_lastset "$dir") || status=1
+  screenshot_programs "$dir" || status=1
+
+  step "the MSI: uninstall"
+  wine msiexec /x "$(winepath -w "$msi")" /qn >/dev/null 2>&1 || { echo "test-windows.sh: msiexec /x failed" >&2; status=1; }
+  wineserver -w
+  local left=()
+  [ -e "$dir" ] && left+=("Program Files\\Velmora: $(cd "$dir" && find . | head -n 5 | tr '\n' ' ')")
+  [ -e "$menu" ] && left+=("the Start-menu folder Velmora")
+  wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
+    grep -q 'Velmora' && left+=("the uninstall entry")
+  wine reg query 'HKLM\Software\Velmora' >/dev/null 2>&1 && left+=("HKLM\\Software\\Velmora")
+  if [ ${#left[@]} -gt 0 ]; then
+    echo "test-windows.sh: left behind after msiexec /x: ${left[*]}" >&2
+    status=1
+  else
+    echo "      removed; nothing of ours left (the demo installation C:\\Velmora is data, not ours to remove)"
+  fi
+  return $status
+}
+
+# Each GUI program from the installed folder in a Wine desktop, where Wine
+# draws the title bars itself (with the program's icon, which twm does not
+# show), one screenshot each; a console window would show there too.
+screenshot_programs() {
+  local dir=$1 shots=$build_dir/screenshots program
+  mkdir -p "$shots"
+  for program in velmora-lastset velmora-clients velmora-prefs; do
+    wine explorer /desktop="$program,900x650" "$(winepath -w "$dir/$program.exe")" >/dev/null 2>&1 &
+    local pid=$! desktop
+    desktop=$(wait_window "^$program - Wine desktop") || {
+      echo "test-windows.sh: no Wine desktop for $program" >&2
+      kill "$pid" 2>/dev/null || true
+      return 1
+    }
+    sleep 6
+    import -window "$desktop" "$shots/installed-$program.png"
+    echo "      screenshot: $shots/installed-$program.png"
+    wineserver -k 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}
+
 # MAIN
 trap stop_windows EXIT
 install_packages
@@ -369,6 +499,8 @@ build_tcl_tk
 build_libzip
 build_googletest_and_json
 build_system
+install_tree
+make_packages
 [ $run_tests -eq 1 ] || exit 0
 start_windows
 status=0
@@ -376,5 +508,7 @@ check_programs || status=1
 run_tests || status=1
 check_lastset || status=1
 check_prefs || status=1
+check_installed_tree || status=1
+check_msi || status=1
 step "done"
 exit $status

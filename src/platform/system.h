@@ -44,8 +44,17 @@ void SetUpAllocator();
 // The arguments of a command-line program after its name: on Windows taken
 // from the system's UTF-16 command line as UTF-8 (argv there is in the ANSI
 // code page), elsewhere argv's bytes as they are. Also makes standard output
-// and error pass bytes unchanged on Windows (no LF -> CR LF), as elsewhere.
+// and error pass bytes unchanged on Windows (no LF -> CR LF), as elsewhere;
+// there, output to a console is shown as UTF-8 (the console's code page is
+// set to UTF-8 and given back at exit), and a program of the Windows
+// subsystem started from a console writes to that console.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Shows `message` in the system's own message box titled `title`, for a
+// failure that no toolkit can show (Tk did not start): MessageBoxW on
+// Windows, where a program of the Windows subsystem has no console for its
+// stderr. Does nothing elsewhere (without a display there is no box to show).
+void ShowSystemMessage(std::string_view title, std::string_view message);
 
 // The installed font family standing in for a Windows family: "Lucida
 // Console" and other fixed fonts -> a monospaced one, "Helvetica" and

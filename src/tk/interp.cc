@@ -155,8 +155,18 @@ Word Word::List(std::vector<std::string> items) {
   return w;
 }
 
+Word Word::Bytes(std::string_view bytes) {
+  Word w;
+  w.kind_ = Kind::kBytes;
+  w.text_ = bytes;
+  return w;
+}
+
 Tcl_Obj* Word::NewObj() const {
   switch (kind_) {
+    case Kind::kBytes:
+      return Tcl_NewByteArrayObj(reinterpret_cast<const unsigned char*>(text_.data()),
+                                 static_cast<int>(text_.size()));
     case Kind::kInt:
       return Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(int_));
     case Kind::kReal:

@@ -41,8 +41,9 @@ struct Tcl_Obj;
 
 namespace velmora::tk {
 
-// One word of a Tcl command: a text, a whole number, a real number, or a
-// list of texts (one Tcl list word, e.g. the option value of -values).
+// One word of a Tcl command: a text, a whole number, a real number, a list
+// of texts (one Tcl list word, e.g. the option value of -values), or bytes
+// (a Tcl byte array, e.g. the PNG data of a photo image).
 class Word {
  public:
   Word(const char* text) : kind_(Kind::kText), text_(text) {}
@@ -54,12 +55,14 @@ class Word {
   Word(double number) : kind_(Kind::kReal), real_(number) {}
   // A Tcl list made of `items` as one word.
   static Word List(std::vector<std::string> items);
+  // A Tcl byte array holding `bytes` as they are.
+  static Word Bytes(std::string_view bytes);
 
   // A new Tcl object for this word (reference count 0). Internal.
   Tcl_Obj* NewObj() const;
 
  private:
-  enum class Kind { kText, kInt, kReal, kList };
+  enum class Kind { kText, kInt, kReal, kList, kBytes };
   Word() = default;
   Kind kind_ = Kind::kText;
   std::string text_;

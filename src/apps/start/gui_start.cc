@@ -3,12 +3,16 @@
 #include <exception>
 #include <iostream>
 
+#include "apps/start/window_icon.h"
 #include "common/text.h"
 #include "common/version.h"
+#include "platform/file_system.h"
 #include "platform/system.h"
 #include "tk/error.h"
 #include "tk/interp.h"
 #include "tk/message_box.h"
+#include "tk/window_icon.h"
+#include "tool/environment.h"
 #include "tool/gui/tool_main.h"
 
 namespace velmora::apps {
@@ -28,11 +32,15 @@ const Flag* FindFlag(const GuiProgram& program, std::string_view arg) {
   return nullptr;
 }
 
-// The failure that ends the program, on stderr and, where the display still
-// works, in a box: a person who started it from a menu sees no terminal.
+// The failure that ends the program, on stderr and in a box: a person who
+// started it from a menu sees no terminal. Where Tk itself failed, the
+// system's own box (Windows) shows it.
 void ReportFailure(const GuiProgram& program, const std::exception& e, bool display_works) {
   std::cerr << program.name << ": " << e.what() << "\n";
-  if (!display_works || !tk::Interp::Started()) return;
+  if (!display_works || !tk::Interp::Started()) {
+    platform::ShowSystemMessage(program.title, std::string(program.name) + " cannot start.\n\n" + e.what());
+    return;
+  }
   try {
     tk::MessageBox({.title = std::string(program.title),
                     .message = std::string(program.name) + " stops after an error.",
@@ -43,7 +51,40 @@ void ReportFailure(const GuiProgram& program, const std::exception& e, bool disp
   }
 }
 
+// The start on a computer without the suite: the root window withdrawn, the
+// reason on stderr and in a box, status 1.
+int ReportMissingInstallation(const GuiProgram& program, const std::string& message) {
+  std::cerr << program.name << ": " << message << "\n";
+  tk::Interp::Get().Call({"wm", "withdraw", "."});
+  try {
+    tk::MessageBox({.title = std::string(program.title), .message = message, .icon = tk::MessageIcon::kError});
+  } catch (const std::exception&) {
+    // The line on stderr stands.
+  }
+  return 1;
+}
+
 }  // namespace
+
+std::optional<std::string> MissingInstallationMessage(const GuiProgram& program, std::string_view progpath) {
+  const std::string schema = tool::SchemaDirectory(progpath) + std::string(tool::kPrefSchemaFile);
+  platform::FileSystem& fs = platform::Fs();
+  std::string missing;
+  if (!fs.IsDirectory(std::string(progpath)))
+    missing = "the suite is not installed on this computer: the folder " + std::string(progpath) + " is missing.";
+  else if (!fs.Exists(schema))
+    missing = "the installation " + std::string(progpath) + " has no preference schema: " + schema + " is missing.";
+  else
+    return std::nullopt;
+#ifdef _WIN32
+  const std::string demo = "velmora-data demo " + std::string(progpath);
+#else
+  const std::string demo = "velmora-data demo '" + std::string(progpath) +
+                           "' (drive C: is the folder c under $VELMORA_DRIVES, else ~/.velmora/drives)";
+#endif
+  return std::string(program.title) + " (" + std::string(program.name) + ") cannot start: " + missing +
+         "\n\nInstall the suite with its installer, or make a demonstration installation with\n  " + demo;
+}
 
 std::string VersionLine(std::string_view program) {
   return std::string(program) + " " + std::string(kVersion) + "\n";
@@ -85,6 +126,12 @@ int RunGuiProgram(int argc, char** argv, const GuiProgram& program,
   try {
     tk::Interp& tcl = tk::Interp::Get();
     tcl.SetRootSize(tool::kMaxW, tool::kMaxH);
+    // Before any window shows: the suite's icon, and a title that says whose
+    // the root window is (Tk would call it "tk" until the program names it).
+    tk::SetWindowIcon(WindowIconPngs());
+    tcl.Call({"wm", "title", ".", program.title});
+    if (std::optional<std::string> missing = MissingInstallationMessage(program, tool::kInstallationDirectory))
+      return ReportMissingInstallation(program, *missing);
     return run(flags);
   } catch (const tk::Error& e) {
     ReportFailure(program, e, /*display_works=*/false);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -39,12 +40,21 @@ std::string VersionLine(std::string_view program);
 // The text --help prints: usage line, `program.about`, the flags.
 std::string HelpText(const GuiProgram& program);
 
+// What a computer without the suite lacks for `program`: the installation
+// folder `progpath`, or its preference schema (BIN\SETTINGS\prefdict.pkl).
+// The message names the program, what is missing and how to get it (the
+// suite's installer, or velmora-data demo); nothing when both are there.
+std::optional<std::string> MissingInstallationMessage(const GuiProgram& program, std::string_view progpath);
+
 // Runs `program` over its command line:
 //  - --help or -h, --version: printed on stdout, status 0, Tk not started;
 //  - any other word that is not one of `program.flags`: a line naming it
 //    and the usage on stderr, status 2;
-//  - else Tk is started, the root window given maxw 800 and maxh 600, and
-//    `run` called with the flags given; its result is the exit status.
+//  - else Tk is started, the root window given maxw 800 and maxh 600, the
+//    suite's icon and program.title; without the installation C:\Velmora
+//    (MissingInstallationMessage) the message goes to stderr and a box,
+//    status 1; else `run` is called with the flags given and its result is
+//    the exit status.
 // An exception from starting Tk or from `run` gives status 1 after the line
 // "NAME: message" on stderr; when Tk runs and the display still works
 // (anything but tk::Error), a message box titled `program.title` shows the

@@ -59,4 +59,7 @@ std::tm internal::LocalTime(std::time_t when) {
   return tm;
 }
 
+// No box without a toolkit here; the caller's line on stderr stands.
+void ShowSystemMessage(std::string_view, std::string_view) {}
+
 }  // namespace velmora::platform

@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/internal/host.h"
@@ -29,7 +30,45 @@ unsigned AvailableProcessors() {
 
 void SetUpAllocator() {}
 
+namespace {
+
+UINT console_output_cp = 0;
+
+void RestoreConsoleOutputCp() { SetConsoleOutputCP(console_output_cp); }
+
+bool IsConsole(DWORD which) {
+  DWORD mode = 0;
+  HANDLE handle = GetStdHandle(which);
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+// A program of the Windows subsystem has no standard handles of its own;
+// started from a console (--help, --version), it writes to that console.
+void UseParentConsoleWhenNoOutput() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out != nullptr && out != INVALID_HANDLE_VALUE) return;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  std::freopen("CONOUT$", "w", stdout);
+  std::freopen("CONOUT$", "w", stderr);
+}
+
+}  // namespace
+
+void ShowSystemMessage(std::string_view title, std::string_view message) {
+  const std::u16string wide_title = internal::Utf16FromUtf8(title);
+  const std::u16string wide_message = internal::Utf16FromUtf8(message);
+  MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(wide_message.c_str()),
+              reinterpret_cast<const wchar_t*>(wide_title.c_str()), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  UseParentConsoleWhenNoOutput();
+  // Text written to a console is UTF-8, as everywhere else; redirected
+  // output is bytes either way.
+  if ((IsConsole(STD_OUTPUT_HANDLE) || IsConsole(STD_ERROR_HANDLE)) && console_output_cp == 0) {
+    console_output_cp = GetConsoleOutputCP();
+    if (console_output_cp != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreConsoleOutputCp);
+  }
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   int count = 0;
