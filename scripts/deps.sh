@@ -13,7 +13,7 @@ packages=(
   xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core attr xdotool
   fonts-wqy-microhei
   python3 locales
-  dpkg-dev help2man lintian
+  dpkg-dev help2man lintian icoutils
 )
 for arg in "$@"; do
   case "$arg" in

@@ -418,8 +418,11 @@ check_msi() {
   rm -rf "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1
   wineserver -w
-  local status=0 dir="$WINEPREFIX/drive_c/Program Files/Velmora" menu
-  menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmora"
+  local status=0 dir="$WINEPREFIX/drive_c/Program Files/Velmora" menu common_menu user_menu
+  # The package is per machine (ALLUSERS=1), so Windows puts the shortcuts
+  # in the common Start menu; Wine's msiexec puts them in the user's.
+  common_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmora"
+  user_menu="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Velmora"
   wine msiexec /i "$(winepath -w "$msi")" /qn >/dev/null 2>&1 || { echo "test-windows.sh: msiexec /i failed" >&2; return 1; }
   local file
   for file in velmora-lastset.exe velmora-clients.exe velmora-prefs.exe velmora-data.exe tcl86.dll tk86.dll \
@@ -429,12 +432,16 @@ check_msi() {
   done
   [ "$(cd "$install_dir" && find . -type f | wc -l)" -eq "$(cd "$dir" && find . -type f | wc -l)" ] ||
     { echo "test-windows.sh: the MSI installs other files than the installed tree holds" >&2; status=1; }
+  menu=$common_menu
+  [ -e "$menu" ] || menu=$user_menu
   for file in "Velmora settings editor" "Velmora clients desk" "Velmora preferences"; do
     [ -e "$menu/$file.lnk" ] || { echo "test-windows.sh: no Start-menu shortcut \"$file\"" >&2; status=1; }
   done
   wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
     grep -q 'DisplayName.*Velmora settings tools' || { echo "test-windows.sh: no uninstall entry" >&2; status=1; }
-  echo "      $(cd "$dir" && find . -type f | wc -l) files in Program Files\\Velmora; shortcuts: $(ls "$menu" | tr '\n' ' ')"
+  echo "      $(cd "$dir" && find . -type f | wc -l) files in Program Files\\Velmora; shortcuts in ${menu#"$WINEPREFIX/drive_c/"}: $(ls "$menu" 2>/dev/null | tr '\n' ' ')"
+
+  check_start_boxes "$dir" || status=1
 
   step "the installed programs, without VELMORA_DRIVES"
   local version
@@ -455,7 +462,7 @@ check_msi() {
   wineserver -w
   local left=()
   [ -e "$dir" ] && left+=("Program Files\\Velmora: $(cd "$dir" && find . | head -n 5 | tr '\n' ' ')")
-  [ -e "$menu" ] && left+=("the Start-menu folder Velmora")
+  [ -e "$common_menu" ] || [ -e "$user_menu" ] && left+=("the Start-menu folder Velmora")
   wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
     grep -q 'Velmora' && left+=("the uninstall entry")
   wine reg query 'HKLM\Software\Velmora' >/dev/null 2>&1 && left+=("HKLM\\Software\\Velmora")
@@ -466,6 +473,54 @@ check_msi() {
     echo "      removed; nothing of ours left (the demo installation C:\\Velmora is data, not ours to remove)"
   fi
   return $status
+}
+
+# Start-up failures as a person meets them, from the installed folder: on a
+# computer without the suite (no C:\Velmora yet) the clients desk shows a
+# box naming what is missing and no other window; without Tcl's script
+# library (lib\tcl8.6 taken away) Tk cannot start and the system's message
+# box says so. Each box is kept as a screenshot, answered with Return, and
+# the program must end with status 1.
+check_start_boxes() {
+  local dir=$1 shots=$build_dir/screenshots status=0
+  mkdir -p "$shots"
+  step "start-up boxes: no installation, no Tcl library"
+  start_box_case "$dir" no-installation 'the suite is not installed' || status=1
+  mv "$dir/lib/tcl8.6" "$dir/lib/tcl8.6-away"
+  start_box_case "$dir" no-tcl-library 'cannot start Tk' || status=1
+  mv "$dir/lib/tcl8.6-away" "$dir/lib/tcl8.6"
+  return $status
+}
+
+start_box_case() {
+  local dir=$1 name=$2 reason=$3 shots=$build_dir/screenshots box program waited=0 result=0
+  env -u VELMORA_DRIVES wine "$dir/velmora-clients.exe" >"$build_dir/start-$name.log" 2>&1 &
+  program=$!
+  box=$(wait_window '^Velmora clients$') || {
+    echo "test-windows.sh: $name: no box titled \"Velmora clients\"" >&2
+    kill "$program" 2>/dev/null || true
+    return 1
+  }
+  screenshot "$shots/start-$name.png"
+  if xdotool search --onlyvisible --name '^tk$' >/dev/null 2>&1; then
+    echo "test-windows.sh: $name: a window titled \"tk\" is shown" >&2
+    result=1
+  fi
+  focus_window "$box"
+  xdotool key Return
+  while kill -0 "$program" 2>/dev/null && [ $waited -lt 30 ]; do sleep 1; waited=$((waited + 1)); done
+  local status=0
+  if kill -0 "$program" 2>/dev/null; then
+    echo "test-windows.sh: $name: velmora-clients.exe did not end after its box" >&2
+    kill "$program" 2>/dev/null || true
+    return 1
+  fi
+  wait "$program" || status=$?
+  [ $status -eq 1 ] || { echo "test-windows.sh: $name: exit status $status, not 1" >&2; result=1; }
+  grep -q "$reason" "$build_dir/start-$name.log" ||
+    { echo "test-windows.sh: $name: stderr does not say \"$reason\"" >&2; result=1; }
+  echo "      $name: box shown ($shots/start-$name.png), exit status $status; stderr: $(head -c 160 "$build_dir/start-$name.log" | tr -d '\r' | tr '\n' ' ')"
+  return $result
 }
 
 # Each GUI program from the installed folder in a Wine desktop, where Wine

@@ -233,7 +233,7 @@ class Restorer {
 std::string NoPagesMessage(const std::string& schema_path) {
   return "The preference schema " + DisplayText(schema_path) +
          " holds no preference pages, so there is nothing to edit.\n"
-         "Reinstall the suite's settings or ask support to restore that file.";
+         "Run the suite's installer again, or ask support to restore that file.";
 }
 
 int PrefSetup(const std::string& root, const PrefSetupArgs& args) {

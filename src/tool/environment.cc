@@ -115,7 +115,7 @@ clients::Edict ReadSomeEnvSettings(std::string_view progpath, const EnvHooks& ho
 std::string MissingSettingsMessage(std::string_view progpath, const std::string& why) {
   return "The settings editor cannot start: the preference schema " +
          platform::JoinPath(SchemaDirectory(progpath), kPrefSchemaFile) + " is missing or cannot be decoded (" + why +
-         ").\nReinstall the suite's settings or ask support to restore that file.";
+         ").\nRun the suite's installer again, or ask support to restore that file.";
 }
 
 }  // namespace velmora::tool

@@ -37,7 +37,7 @@ std::string SchemaProblemMessage(const std::string& schema_path, int result) {
   const char* what = result == prefeditor::kSchemaNotOpened ? "cannot be opened (it is missing or not readable)"
                                                             : "cannot be decoded (it is damaged or not a schema)";
   return "The preference editor cannot start: the schema file " + DisplayText(schema_path) + " " + what +
-         ".\nReinstall the suite's settings or ask support to restore that file.";
+         ".\nRun the suite's installer again, or ask support to restore that file.";
 }
 
 int RunPrefsEditor(const std::string& root, std::string_view progpath, PrefsSchemaChoice which) {

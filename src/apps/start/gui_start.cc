@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "common/version.h"
 #include "platform/file_system.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 #include "tk/error.h"
 #include "tk/interp.h"
@@ -38,7 +39,9 @@ const Flag* FindFlag(const GuiProgram& program, std::string_view arg) {
 void ReportFailure(const GuiProgram& program, const std::exception& e, bool display_works) {
   std::cerr << program.name << ": " << e.what() << "\n";
   if (!display_works || !tk::Interp::Started()) {
-    platform::ShowSystemMessage(program.title, std::string(program.name) + " cannot start.\n\n" + e.what());
+    platform::ShowSystemMessage(program.title, std::string(program.name) + " cannot start.\n\n" + e.what() +
+                                                   "\n\nWhen files of the program are missing, installing it "
+                                                   "again restores them.");
     return;
   }
   try {
@@ -67,7 +70,7 @@ int ReportMissingInstallation(const GuiProgram& program, const std::string& mess
 }  // namespace
 
 std::optional<std::string> MissingInstallationMessage(const GuiProgram& program, std::string_view progpath) {
-  const std::string schema = tool::SchemaDirectory(progpath) + std::string(tool::kPrefSchemaFile);
+  const std::string schema = platform::JoinPath(tool::SchemaDirectory(progpath), tool::kPrefSchemaFile);
   platform::FileSystem& fs = platform::Fs();
   std::string missing;
   if (!fs.IsDirectory(std::string(progpath)))
