@@ -4,6 +4,7 @@
 #   scripts/deps.sh            build, test and GUI-test packages
 #   scripts/deps.sh --fuzz     also clang-14 and its fuzzer runtime
 #   scripts/deps.sh --bench    also the benchmark peers' libraries
+#   scripts/deps.sh --share    also sshd, sshfs and FUSE for bench/share
 set -euo pipefail
 
 packages=(
@@ -19,6 +20,7 @@ for arg in "$@"; do
   case "$arg" in
     --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
     --bench) packages+=(libinih-dev libsimpleini-dev hyperfine) ;;
+    --share) packages+=(openssh-server sshfs fuse3) ;;
     *) echo "deps.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done

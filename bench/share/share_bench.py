@@ -120,7 +120,7 @@ def main():
         skip("no /dev/fuse on this machine")
     for tool in ("/usr/sbin/sshd", "sshfs", "fusermount3", "ssh-keygen", "cc"):
         if shutil.which(tool) is None:
-            skip(f"{tool} is missing (apt-get install openssh-server sshfs fuse3 gcc)")
+            skip(f"{tool} is missing (scripts/deps.sh --share installs sshd, sshfs and FUSE)")
 
     work = a.work or tempfile.mkdtemp(prefix="velmora-share-")
     os.makedirs(work, exist_ok=True)
