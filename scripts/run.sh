@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, creates the demo installation when the
-# drive of C: has no Velmora directory, and starts the settings editor
+# Installs what is missing, builds the program it starts, creates the demo
+# installation when the drive of C: has no Velmora directory, and starts the
+# settings editor
 # (`scripts/run.sh clients`: the clients desk, velmora-clients;
 # `scripts/run.sh prefs`: the preference editor, velmora-prefs, with any
 # further arguments passed on, e.g. `scripts/run.sh prefs --config`).
@@ -14,8 +15,10 @@ case "${1:-}" in
 esac
 [ $# -gt 0 ] && shift
 scripts/deps.sh
-scripts/build.sh
 build=${VELMORA_BUILD_DIR:-build}
+# Only what is started (and velmora-data for the demo): not every test binary.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "$program" velmora-data
 drives=${VELMORA_DRIVES:-$HOME/.velmora/drives}
 export VELMORA_DRIVES=$drives
 mkdir -p "$drives/c"

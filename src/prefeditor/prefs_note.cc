@@ -12,7 +12,6 @@
 #include "prefs/converters.h"
 #include "prefs/errors.h"
 #include "tk/counter.h"
-#include "tk/message_box.h"
 #include "tk/standard_dialogs.h"
 #include "tk/option_menu.h"
 
@@ -366,6 +365,10 @@ platform::FileError PageFileError(const prefs::UserPrefs& store, const platform:
                              "Cannot write the preference file " + platform::PathForMessage(file) + ": " + why);
 }
 
+namespace {
+constexpr int kReportWrap = 640;
+}  // namespace
+
 bool CloseWithoutSaving(const platform::FileError& error, const std::string& parent) {
   tk::Interp& tcl = tk::Interp::Get();
   const std::string top = tcl.WindowExists(parent) ? tcl.Call({"winfo", "toplevel", parent}) : ".";
@@ -390,7 +393,12 @@ void ReportEditorError(std::exception_ptr error) {
   } catch (...) {
     message = "Unknown error";
   }
-  tk::MessageBox({.title = "Error", .message = message, .icon = tk::MessageIcon::kError});
+  // Plain text, wrapped wide enough that a path stays whole on its line.
+  tk::MessageDialog box({.dialog = {.title = "Error", .buttons = {"OK"}, .default_button = "OK"},
+                         .text = message,
+                         .icon = "error",
+                         .wrap_length = kReportWrap});
+  box.Activate();
 }
 
 }  // namespace velmora::prefeditor

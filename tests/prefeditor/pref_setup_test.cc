@@ -129,7 +129,7 @@ class PrefSetupTest : public tk::testing::GuiTest {
   // Queues the answer to the next message box: its text into `messages`.
   void ExpectMessage(std::vector<std::string>& messages, const std::string& screenshot = "") {
     OnNextModal([&messages, screenshot, this](const std::string& box) {
-      messages.push_back(tcl().Call({box + ".msg", "cget", "-text"}));
+      messages.push_back(tcl().Call({tcl().WindowExists(box + ".msg") ? box + ".msg" : box + ".interior.message", "cget", "-text"}));
       if (!screenshot.empty()) SaveScreenshot(box, screenshot);
       PressButton(box, "OK");
     });
@@ -520,7 +520,7 @@ TEST_F(PrefSetupTest, FolderThatCannotBeWrittenStillLetsThePersonMoveOnAndLeave)
       fs.refuse = true;
       fs.renames.clear();
       Retype(Shown("Entry").at(0), "E:\\Lost");
-      const std::string report = ReportOf([&] { QueueTabClick("Display"); });
+      const std::string report = ReportOf([&] { QueueTabClick("Display"); }, "pref_setup_cannot_write");
       EXPECT_EQ(report.rfind("Cannot write the preference file C:\\Prefs\\paths.nin", 0), 0u) << report;
       EXPECT_NE(report.find("The page \"Paths\" is not saved"), std::string::npos) << report;
       EXPECT_EQ(CurrentTab(), "Paths");

@@ -340,7 +340,7 @@ TEST_F(PrefsNoteTest, RefusedValueIsReportedInAMessageBoxAndCanBeCorrected) {
   Retype(mask, "0xZZ");
   std::vector<std::string> messages;
   OnNextModal([&](const std::string& box) {
-    messages.push_back(tcl().Call({box + ".msg", "cget", "-text"}));
+    messages.push_back(tcl().Call({tcl().WindowExists(box + ".msg") ? box + ".msg" : box + ".interior.message", "cget", "-text"}));
     SaveScreenshot(box, "prefs_note_refused_value_report");
     PressButton(box, "OK");
   });
@@ -399,7 +399,7 @@ TEST_F(PrefsNoteTest, UnwritableFileShowsOneMessageAndKeepsTheEntries) {
   fs.refuse = true;
   std::vector<std::string> messages;
   OnNextModal([&](const std::string& box) {
-    messages.push_back(tcl().Call({box + ".msg", "cget", "-text"}));
+    messages.push_back(tcl().Call({tcl().WindowExists(box + ".msg") ? box + ".msg" : box + ".interior.message", "cget", "-text"}));
     PressButton(box, "OK");
   });
   QueueClick("STORE settings");

@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kMessageWrap = 480;
 constexpr std::string_view kHeading = "Client registration";
+constexpr std::string_view kChoicesNote =
+    "\"Choose protocol class...\" and \"Choose layout...\" try the class and layout choices that the "
+    "training programs show for a client; they change nothing here.";
 constexpr std::string_view kCancel = "Cancel";
 
 // A modal message titled as the desk, over `parent`; returns once dismissed.
@@ -105,6 +108,11 @@ ClientsWindow::ClientsWindow(std::string root, clients::Edict edict)
     buttons_->Add(std::string(DeskButtons()[i].label), [this, i] { pressed_ = i; });
   buttons_->AlignButtons();
   tcl.Call({"pack", buttons_->path(), "-side", "top", "-anchor", "w"});
+  // The two choices ask about "this client" in the programs' own words;
+  // here no client is involved, so the desk says what they are for.
+  std::string note = frame_ + ".choices";
+  tcl.Call({"label", note, "-text", kChoicesNote, "-justify", "left", "-anchor", "w", "-wraplength", 420});
+  tcl.Call({"pack", note, "-side", "top", "-fill", "x", "-pady", tk::Word::List({"6", "0"})});
   status_ = frame_ + ".status";
   tcl.Call({"label", status_, "-text", "", "-justify", "left", "-anchor", "w", "-width", 60});
   tcl.Call({"pack", status_, "-side", "top", "-fill", "x", "-pady", tk::Word::List({"8", "0"})});
