@@ -209,8 +209,8 @@ std::string birthday(const std::optional<std::string>& dob) {
   std::optional<std::string> month = WholeNumberText(parts[0]);
   std::optional<std::string> day = WholeNumberText(parts[1]);
   if (!month || !day || month->size() > 2) return "";
-  int number = std::stoi(*month);
-  if (number < 0 || number >= static_cast<int>(months.size())) return "";
+  const int64_t number = ParseWholeNumber(*month).value_or(-1);
+  if (number < 0 || number >= static_cast<int64_t>(months.size())) return "";
   return std::string(months[static_cast<size_t>(number)]) + " " + *day;
 }
 

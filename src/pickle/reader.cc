@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/number_text.h"
 #include "common/text.h"
 #include "pickle/internal/bigint.h"
 #include "pickle/internal/opcodes.h"
@@ -431,9 +432,10 @@ class Reader {
     if (!t.empty() && t[0] == '+') t.remove_prefix(1);
     double d = 0;
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
-    // Out-of-range texts become inf or 0, as Python's float() makes them.
+    // Out-of-range texts become inf or 0, as Python's float() makes them
+    // (ParseDecimal, which no C locale can make stop at the point).
     if (ec == std::errc::result_out_of_range) {
-      d = std::strtod(std::string(t).c_str(), nullptr);
+      d = ParseDecimal(t).value_or(0.0);
     } else if (ec != std::errc() || end != t.data() + t.size() || t.empty()) {
       Fail("not a float: '" + std::string(text.substr(0, 40)) + "'");
     }

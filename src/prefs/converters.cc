@@ -110,7 +110,7 @@ Value FloatOf(const Value& value) {
     case Value::Kind::kInt: {
       if (!value.IsBigInt()) return Value::Float(static_cast<double>(value.AsInt()));
       std::string digits = value.IntDecimal();
-      return FiniteFloat(std::strtod(digits.c_str(), nullptr), digits);
+      return FiniteFloat(ParseDecimal(digits).value_or(0.0), digits);
     }
     case Value::Kind::kFloat: return FiniteFloat(value.AsFloat(), DecimalText(value.AsFloat()));
     case Value::Kind::kBytes:

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <string>
+
+#include "support/decimal_comma_locale.h"
 
 namespace velmora {
 namespace {
@@ -95,31 +96,9 @@ TEST(NumberText, ParseWholeNumberReadsAsWholeNumberTextWithin64Bits) {
   }
 }
 
-// Switches the C locale to one that writes decimals with a comma, for the
-// life of the object; `found` tells whether the system has one.
-class DecimalCommaLocale {
- public:
-  DecimalCommaLocale() {
-    saved_ = std::setlocale(LC_ALL, nullptr);
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "German_Germany.1252"}) {
-      if (std::setlocale(LC_ALL, name) != nullptr && *std::localeconv()->decimal_point == ',') {
-        found = true;
-        return;
-      }
-    }
-    std::setlocale(LC_ALL, saved_.c_str());
-  }
-  ~DecimalCommaLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
-  bool found = false;
-
- private:
-  std::string saved_;
-};
-
 TEST(NumberText, ReadersAndTheTextFormIgnoreADecimalCommaLocale) {
-  DecimalCommaLocale locale;
-  if (!locale.found)
-    GTEST_SKIP() << "no decimal-comma locale on this system (scripts/deps.sh makes de_DE.UTF-8)";
+  testing::DecimalCommaLocale locale;
+  if (!locale.found) GTEST_SKIP() << testing::kNoDecimalCommaLocale;
   EXPECT_EQ(ParseDecimal("12.5"), 12.5);
   EXPECT_EQ(ParseDecimal("-1.25e2"), -125.0);
   EXPECT_FALSE(ParseDecimal("12,5").has_value());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pickle/pickle.h"
+#include "support/decimal_comma_locale.h"
 #include "support/host_files.h"
 #include "support/temp_drives.h"
 
@@ -326,6 +327,19 @@ TEST(PickleReader, EveryOpcodeOfALaterProtocolIsRefusedByItsName) {
       EXPECT_EQ(std::string(e.opcode()).substr(0, 17), "unknown opcode 0x");
       EXPECT_EQ(std::string(e.what()).find("protocol 3 or later"), std::string::npos) << e.what();
     }
+  }
+}
+
+TEST(PickleReader, FloatTextsIgnoreADecimalCommaLocale) {
+  testing::DecimalCommaLocale locale;
+  if (!locale.found) GTEST_SKIP() << testing::kNoDecimalCommaLocale;
+  const std::pair<std::string, double> cases[] = {
+      {"F1.5\n.", 1.5}, {"F-2.25e2\n.", -225.0}, {"F1.5e999\n.", HUGE_VAL}, {"F-1.5e999\n.", -HUGE_VAL},
+      {"F1.5e-999\n.", 0.0},
+  };
+  for (const auto& [stream, value] : cases) {
+    SCOPED_TRACE(stream);
+    EXPECT_EQ(Decode(stream).AsFloat(), value);
   }
 }
 
