@@ -402,6 +402,12 @@ make_packages() {
   (cd "$out" && wixl -a x64 -D SourceDir=../install -D Win64=yes -o "$msi" velmora.wxs files.wxs)
   rm -rf "$out/zip" && mkdir -p "$out/zip" && cp -r "$install_dir" "$out/zip/Velmora"
   (cd "$out/zip" && cmake -E tar cf "$zip" --format=zip Velmora)
+  # The zip, unpacked again, is the installed tree exactly.
+  rm -rf "$out/zip-check" && mkdir -p "$out/zip-check"
+  (cd "$out/zip-check" && cmake -E tar xf "$zip")
+  diff -r "$install_dir" "$out/zip-check/Velmora" >/dev/null ||
+    { echo "test-windows.sh: the zip does not hold the installed tree" >&2; return 1; }
+  rm -rf "$out/zip" "$out/zip-check"
   echo "      $(basename "$msi") $(du -k "$msi" | cut -f1) KiB, $(basename "$zip") $(du -k "$zip" | cut -f1) KiB"
 }
 
