@@ -50,6 +50,7 @@ constexpr std::chrono::microseconds kSlowClient(250);
 struct ClientDir {
   std::string lower;  // the name lower-cased: the sort key and the code name check
   std::string name;   // as listed
+  uint32_t attributes = platform::kInvalidFileAttributes;  // as listed, where the listing gives them
   bool operator<(const ClientDir& o) const {
     return lower != o.lower ? lower < o.lower : name < o.name;
   }
@@ -101,7 +102,8 @@ std::string PatternDirectory(const std::string& pattern) {
 }
 
 // The directories listed in `top`, sorted by lower-case name. Their
-// attributes are read when each is visited, through the handle opened then.
+// attributes come with them where the listing gives them; otherwise they are
+// read when each is visited, through the handle opened then.
 std::vector<ClientDir> ListClientDirs(platform::DirectoryHandle& top) {
   std::vector<ClientDir> dirs;
   top.Walk([&](const platform::DirEntry& e) {
@@ -109,7 +111,7 @@ std::vector<ClientDir> ListClientDirs(platform::DirectoryHandle& top) {
     // would not name this directory in a path text.
     if (e.is_directory && !e.name.empty() && e.name[0] != '.' &&
         e.name.find_first_of("\\:") == std::string::npos)
-      dirs.push_back({AsciiLower(e.name), e.name});
+      dirs.push_back({AsciiLower(e.name), e.name, e.attributes});
     return true;
   });
   std::sort(dirs.begin(), dirs.end());
@@ -137,8 +139,11 @@ Found Examine(platform::DirectoryHandle& top, const std::string& base, const Cli
       if (((platform::ReadDosAttributes(path) & kShamAttributes) != 0) != live) found.problem = e;
       return found;
     }
-    // Live or sham, by the hidden and system attributes.
-    if (((handle->Attributes() & kShamAttributes) != 0) == live) return found;
+    // Live or sham, by the hidden and system attributes (from the listing
+    // where it gave them: one request less per client on a share).
+    const uint32_t attributes =
+        dir.attributes != platform::kInvalidFileAttributes ? dir.attributes : handle->Attributes();
+    if (((attributes & kShamAttributes) != 0) == live) return found;
     const std::vector<platform::DirEntry> entries = handle->List();
     const platform::DirEntry* file = Lookup(entries, kClientFileName);
     if (file == nullptr || file->is_directory) return found;

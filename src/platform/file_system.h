@@ -55,6 +55,10 @@ class StringFile : public WritableFile {
 struct DirEntry {
   std::string name;
   bool is_directory = false;
+  // The entry's DOS attribute bits (dos_attributes.h) where the listing gives
+  // them with the name (Windows does), so that a scan need not ask each entry;
+  // 0xFFFFFFFF (kInvalidFileAttributes) where it does not.
+  uint32_t attributes = 0xFFFFFFFF;
 };
 
 // A directory opened once, whose entries are then reached by the names its

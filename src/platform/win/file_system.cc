@@ -339,7 +339,7 @@ class WinFileSystem : public FileSystem {
     do {
       const std::wstring_view name = found.cFileName;
       if (name == L"." || name == L"..") continue;
-      out.push_back({Narrow(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+      out.push_back({Narrow(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, found.dwFileAttributes});
     } while (FindNextFileW(find, &found));
     const DWORD code = GetLastError();
     FindClose(find);
