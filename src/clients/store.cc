@@ -232,7 +232,20 @@ ClientIndex _loadCdict(const BusyFactory& root, const Edict& edict) {
     bytes = platform::Fs().ReadFile(path, platform::FileKind::kClientIndex);
   } catch (const platform::FileError&) {
     // Missing (or unreadable): built as the rule for a missing index says.
-    return std::move(RebuildIndex(root, edict).index);
+    // A data folder that may only be read still lists its clients when it
+    // has no index: the scan is the listing, and nothing is cached. (A
+    // folder that is not there, or an index there that cannot be read, is
+    // still an error.)
+    if (platform::Fs().Exists(path) || !platform::Fs().IsDirectory(DataPath(edict)))
+      return std::move(RebuildIndex(root, edict).index);
+    internal::ScanResult result = NotedScan(root, platform::JoinPath(DataPath(edict), "*"), true);
+    if (!result.first_failure) {
+      try {
+        WriteIndexFile(edict, result.index);
+      } catch (const platform::FileError&) {
+      }
+    }
+    return std::move(result.index);
   }
   try {
     return DecodeClientIndex(std::move(bytes));

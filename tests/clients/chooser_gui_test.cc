@@ -18,6 +18,7 @@
 #include "platform/file_error.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "support/fault_loop.h"
 #include "support/forwarding_file_system.h"
 #include "support/gui_harness.h"
 #include "support/host_files.h"
@@ -382,6 +383,27 @@ TEST_F(ChooserTest, NamesAreShownAsTextAndLinesMatchClientsByPosition) {
   ASSERT_TRUE(blank.has_value());
   EXPECT_EQ(blank->Get("__filename"), "C:\\Data\\j doe\\CLIENT.");
   EXPECT_EQ(blank->Get("client.fullname"), "Blank In Code");
+}
+
+// A data folder that may only be read, without Clients.index: the chooser
+// lists the scanned clients and writes nothing.
+TEST_F(ChooserTest, AFolderThatMayOnlyBeReadStillListsItsClients) {
+  struct ReadOnly : velmora::testing::ForwardingFileSystem {
+    std::unique_ptr<platform::WritableFile> OpenForWrite(const std::string& path) override {
+      throw platform::FileError(path, EACCES, "Cannot open for writing " + path);
+    }
+    std::unique_ptr<platform::WritableFile> OpenExclusive(const std::string& path, const std::string&) override {
+      throw platform::FileError(path, EACCES, "Cannot open for writing " + path);
+    }
+  } read_only;
+  SetEdict(edict);
+  fs::remove(DataDir() / "Clients.index");
+  const std::vector<std::string> before = testing::FilesUnder(DataDir());
+  platform::ScopedFileSystem use(read_only);
+  std::optional<ConfigDict> client = Choose(ProtocolLine("AT", "jdoe", "John Quincy Doe"));
+  ASSERT_TRUE(client.has_value());
+  EXPECT_EQ(client->Get("client.clientid"), "jdoe");
+  EXPECT_EQ(testing::FilesUnder(DataDir()), before);
 }
 
 TEST_F(ChooserTest, AClientDeletedAfterTheIndexWasBuiltGivesNothing) {
