@@ -519,11 +519,11 @@ TEST_F(GridEditorTest, ScaleCellsNameTheAllowedValuesWhenTheyRefuse) {
     tcl().Update();
     EXPECT_EQ(first.Text(), "10");
     EXPECT_EQ(editor.HintText(), "Scale, trace 1: \"3\" is not accepted; " + allowed);
-    // An accepted change takes the line away.
+    // The line stays while the person goes on typing in the cell.
     TypeText(first.path(), "5");
     tcl().Update();
     EXPECT_EQ(first.Text(), "5");
-    EXPECT_EQ(editor.HintText(), "");
+    EXPECT_EQ(editor.HintText(), "Scale, trace 1: \"3\" is not accepted; " + allowed);
     // A value from the file that is not allowed, when its cell gets the focus.
     FocusWindow(editor.Cell(1, 1).path());
     ASSERT_TRUE(FocusOn(editor.Cell(1, 1).path()));
@@ -564,6 +564,10 @@ TEST_F(GridEditorTest, EveryRefusedKeySaysWhyUnderTheGrid) {
       TypeText(cell.path(), c.typed);
       tcl().Update();
       EXPECT_EQ(cell.Text(), c.kept);
+      EXPECT_EQ(editor.HintText(), c.line);
+      // Typing on ("1,5" gives "15") keeps the line that says why.
+      TypeText(cell.path(), c.row == 1 ? "0" : "5");
+      tcl().Update();
       EXPECT_EQ(editor.HintText(), c.line);
       if (c.row == 0) tk::testing::SaveScreenshot(dialog, "grid-refused-key-line");
     }

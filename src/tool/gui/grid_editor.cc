@@ -294,6 +294,7 @@ void GridEditor::ShowHint(size_t position, const std::string& need) {
 void GridEditor::HideHint() {
   tk::Interp& tcl = tk::Interp::Get();
   hint_cell_.reset();
+  hint_from_key_ = false;
   if (!tcl.WindowExists(hint_)) return;
   tcl.Call({hint_, "configure", "-text", ""});
 }
@@ -307,6 +308,9 @@ void GridEditor::OnKey(size_t position, const std::string& key) {
   if (refused == refused_seen_[position]) return;
   refused_seen_[position] = refused;
   ShowHint(position, RefusedKeyText(kRows[position / columns()].kind, key));
+  // Kept while the person goes on typing in the cell ("1,5" shows "15"
+  // and the line about the ","), until the cell is left.
+  hint_from_key_ = true;
 }
 
 void GridEditor::OnFocusIn(const std::string& path) {
@@ -326,14 +330,14 @@ void GridEditor::OnFocusOut(const std::string& path) {
   if (tcl.WindowExists(path)) tcl.Call({path, "xview", "moveto", 0});
   auto it = cell_index_.find(path);
   if (it != cell_index_.end() && hint_cell_ == it->second &&
-      kRows[it->second / columns()].kind == CellKind::kScale)
+      (hint_from_key_ || kRows[it->second / columns()].kind == CellKind::kScale))
     HideHint();
 }
 
 void GridEditor::ClearMark(tk::ValidatedEntry& cell) {
   tk::Interp& tcl = tk::Interp::Get();
   auto it = cell_index_.find(cell.path());
-  if (it != cell_index_.end() && hint_cell_ == it->second) HideHint();
+  if (it != cell_index_.end() && hint_cell_ == it->second && !hint_from_key_) HideHint();
   if (normal_ring_.size() != 3 || !tcl.WindowExists(cell.path())) return;
   if (tcl.Call({cell.path(), "cget", "-highlightcolor"}) != kRefusedRing) return;
   tcl.Call({cell.path(), "configure", "-highlightcolor", normal_ring_[0], "-highlightbackground",

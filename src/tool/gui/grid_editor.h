@@ -132,6 +132,7 @@ class GridEditor {
   int refused_ok_ = 0;
   std::string hint_;
   std::optional<size_t> hint_cell_;   // the cell the shown line is about
+  bool hint_from_key_ = false;        // the line is about a refused key
   std::vector<int> refused_seen_;     // refused edits of each cell, last looked at
 };
 
