@@ -1,5 +1,7 @@
 #include "prefs/schema.h"
 
+#include <unordered_set>
+
 #include "common/file_names.h"
 #include "common/text.h"
 #include "pickle/pickle.h"
@@ -168,6 +170,42 @@ PageDescription SplitPageDescription(const Value& key, const Value& description,
   return page;
 }
 
+namespace {
+
+// Entries that a page's order, allowed values and enumerations give it.
+size_t EntryCount(const Value& v) {
+  if (v.IsDict()) return v.Dict().size();
+  return v.IsSequence() ? v.Items().size() : 0;
+}
+
+// The typed store writes every page's order, allowed values and
+// enumerations out in full for that page. A stream can share one list among
+// every page through its memo, so that a small schema expands to the square
+// of its size (N pages of the same N names: a 184 KB schema made 2,000 files
+// of 94 MB). Refused when the pages' entries come to more than this many
+// times those the schema holds itself (each list counted once), past a
+// floor no real schema reaches by sharing.
+constexpr size_t kMaxExpansion = 16;
+constexpr size_t kExpansionFloor = 10000;
+
+void CheckExpansion(const std::vector<PageDescription>& pages, const std::string& source) {
+  std::unordered_set<const void*> seen;
+  size_t expanded = 0, held = 0;
+  for (const PageDescription& page : pages) {
+    for (const Value* part : {&page.order, &page.allowed_values, &page.enumerations}) {
+      const size_t n = EntryCount(*part);
+      expanded += n;
+      if (part->ContainerId() == nullptr || seen.insert(part->ContainerId()).second) held += n;
+    }
+  }
+  if (expanded > kMaxExpansion * held + kExpansionFloor)
+    throw SchemaError(source + ": the pages share their lists so that they would expand to " +
+                      std::to_string(expanded) + " entries from the " + std::to_string(held) +
+                      " the schema holds, more than " + std::to_string(kMaxExpansion) + " times as many");
+}
+
+}  // namespace
+
 std::vector<PageDescription> SchemaPages(const Value& schema, const std::string& source) {
   if (!schema.IsDict())
     throw SchemaError(source + ": the schema is " + KindName(schema) +
@@ -178,6 +216,7 @@ std::vector<PageDescription> SchemaPages(const Value& schema, const std::string&
     if (key.IsString() && key.AsString() == kSchemaVersionKey) continue;
     pages.push_back(SplitPageDescription(key, description, source));
   }
+  CheckExpansion(pages, source);
   return pages;
 }
 

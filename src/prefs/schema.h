@@ -63,7 +63,8 @@ std::optional<Value> ReadSchemaFile(const std::string& path, std::string* why = 
 // The pages of a decoded schema in its own dictionary order, "VERSION" left
 // out. `source` names the schema in messages (its file name). Throws
 // SchemaError when the schema is not a dictionary or a page is malformed (see
-// SplitPageDescription).
+// SplitPageDescription), and when its pages share their lists so that they
+// expand to far more entries than the schema holds (schema.cc).
 std::vector<PageDescription> SchemaPages(const Value& schema, const std::string& source);
 
 // One page description taken apart and checked: the key must be a text; the

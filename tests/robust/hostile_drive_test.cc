@@ -231,6 +231,44 @@ std::vector<HostileCase> Cases() {
                      EXPECT_TRUE(s.drives.Read("Data/Clients.index") == shared) << "the index was rewritten";
                    }});
 
+  cases.push_back({"2,000 pages sharing one order and one allowed-values dictionary of 2,000 names", "prefdict.pkl",
+                   "the schema is refused with a message before any page file is made",
+                   [](Site& s) {
+                     fs::create_directories(s.Host("Prefs/Settings"));
+                     ValueVector names;
+                     Value allowed = Value::NewDict();
+                     for (int i = 0; i < 2000; ++i) {
+                       names.push_back(T("Name" + std::to_string(i)));
+                       allowed.DictSet(names.back(), Entry("string", T("x"), "c"));
+                     }
+                     const Value order = Value::List(std::move(names));
+                     Value schema = Value::NewDict();
+                     for (int i = 0; i < 2000; ++i)
+                       schema.DictSet(T("01P" + std::to_string(i)),
+                                      Value::Tuple({T("p" + std::to_string(i) + ".nin"), T("Tab"), order, Dict({}),
+                                                    allowed}));
+                     const std::string bytes = pickle::EncodeProtocol2(schema);
+                     EXPECT_LT(bytes.size(), 250000u);  // the lists once, the pages each a few bytes
+                     s.drives.Write("Prefs/Settings/prefdict.pkl", bytes);
+                     const std::string message =
+                         MessageOf([] { prefs::PrefsDict("prefdict.pkl", "C:\\Prefs\\Settings"); });
+                     EXPECT_NE(message.find("share their lists"), std::string::npos) << message.substr(0, 300);
+                     EXPECT_FALSE(fs::exists(s.Host("Prefs/Settings/p0.nin")));
+                   }});
+  cases.push_back({"a few pages sharing one enumeration dictionary", "prefdict.pkl", "read, every page made",
+                   [](Site& s) {
+                     fs::create_directories(s.Host("Prefs/Settings"));
+                     const Value enums = Dict({{"A", Names({"x", "y"})}});
+                     Value schema = Value::NewDict();
+                     for (int i = 0; i < 20; ++i)
+                       schema.DictSet(T("0" + std::to_string(i)),
+                                      Value::Tuple({T("p" + std::to_string(i) + ".nin"), T("Tab"), Names({"A"}), enums,
+                                                    Dict({{"A", Entry("enum", T("x"), "A")}})}));
+                     s.drives.Write("Prefs/Settings/prefdict.pkl", pickle::EncodeProtocol2(schema));
+                     EXPECT_TRUE(prefs::PrefsDict("prefdict.pkl", "C:\\Prefs\\Settings"));
+                     EXPECT_TRUE(fs::exists(s.Host("Prefs/Settings/p19.nin")));
+                   }});
+
   // ---- Temporary siblings planted by someone else: never written through.
   struct Sibling {
     const char* name;
