@@ -61,6 +61,7 @@ struct Found {
   std::optional<ConfigDict> client;  // the client file, when it is one of this scan's clients
   bool used[std::size(kClasses)] = {};
   std::optional<platform::FileError> problem;  // why the directory could not be read
+  std::string unparsable;                       // why its client file does not parse
 };
 
 // Whether a failure means that the entry is simply not there (it went away
@@ -148,7 +149,7 @@ Found Examine(platform::DirectoryHandle& top, const std::string& base, const Cli
     const platform::DirEntry* file = Lookup(entries, kClientFileName);
     if (file == nullptr || file->is_directory) return found;
     std::optional<ConfigDict> client =
-        ParseClientFile(handle->ReadFile(file->name), path + "/" + file->name);
+        ParseClientFile(handle->ReadFile(file->name), path + "/" + file->name, &found.unparsable);
     if (!client) return found;
     if (live && AsciiLower(*client->Find("client.clientid")) != dir.lower) return found;
     for (size_t c = 0; c < std::size(kClasses); ++c) {
@@ -181,6 +182,7 @@ class Scanner {
       if (!result_.first_failure) result_.first_failure = std::move(found.problem);
       return;
     }
+    if (!found.unparsable.empty()) result_.unparsable.push_back(std::move(found.unparsable));
     if (!found.client) return;
     ConfigDict& client = *found.client;
     ClientRecord record;

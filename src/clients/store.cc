@@ -67,12 +67,25 @@ std::vector<std::string>& Unreadable() {
   return unreadable;
 }
 
-// internal::Scan, its unreadable directories noted (each once).
+// The client files that this thread's scans could not parse, until taken
+// (TakeUnparsableClientFiles).
+std::vector<std::string>& Unparsable() {
+  thread_local std::vector<std::string> unparsable;
+  return unparsable;
+}
+
+// Appends the messages of `found` to `noted` that it does not hold yet.
+void NoteOnce(std::vector<std::string>& noted, const std::vector<std::string>& found) {
+  for (const std::string& problem : found)
+    if (std::find(noted.begin(), noted.end(), problem) == noted.end()) noted.push_back(problem);
+}
+
+// internal::Scan, its unreadable directories and unparsable client files
+// noted (each once).
 internal::ScanResult NotedScan(const BusyFactory& root, const std::string& pattern, bool live) {
   internal::ScanResult result = internal::Scan(root, pattern, live);
-  std::vector<std::string>& noted = Unreadable();
-  for (std::string& problem : result.unreadable)
-    if (std::find(noted.begin(), noted.end(), problem) == noted.end()) noted.push_back(problem);
+  NoteOnce(Unreadable(), result.unreadable);
+  NoteOnce(Unparsable(), result.unparsable);
   return result;
 }
 
@@ -179,13 +192,15 @@ std::optional<std::string> WriteNewGuid(ConfigDict& client, const std::string& p
   return guid;
 }
 
-std::optional<ConfigDict> ParseClientFile(const std::string& bytes, const std::string& path) {
+std::optional<ConfigDict> ParseClientFile(const std::string& bytes, const std::string& path,
+                                          std::string* why) {
   try {
     ConfigDict dict = ini::LoadConfigString(bytes);
     if (!dict.Contains(kClientIdKey)) return std::nullopt;
     dict.Set(std::string(ini::kFilenameKey), path);
     return dict;
-  } catch (const ini::Error&) {
+  } catch (const ini::Error& e) {
+    if (why != nullptr) *why = "The client file " + path + " cannot be parsed, so it is no client: " + e.what();
     return std::nullopt;
   }
 }
@@ -257,6 +272,8 @@ ClientIndex _loadCdict(const BusyFactory& root, const Edict& edict) {
 }
 
 std::vector<std::string> TakeUnreadableClientDirs() { return std::exchange(Unreadable(), {}); }
+
+std::vector<std::string> TakeUnparsableClientFiles() { return std::exchange(Unparsable(), {}); }
 
 int _updateGUIDentry(const std::string& pathname, const Edict& edict) {
   // A file that cannot be read counts as one without client.clientid.

@@ -125,6 +125,14 @@ ClientIndex makeCDlist(const BusyFactory& root, const Edict& edict,
 // and a rebuild then writes no index file (the old one stays as it was).
 std::vector<std::string> TakeUnreadableClientDirs();
 
+// Why each client file that this thread's scans could not parse since the
+// last call was left out ("The client file <path> cannot be parsed, so it is
+// no client: <why>"), in scan order and each once; the list is emptied. Such
+// a directory holds no client of the index; the scan and the index go on as
+// without it (velmora-data names each on stderr, the chooser's lists stay as
+// they are).
+std::vector<std::string> TakeUnparsableClientFiles();
+
 // The sham clients of the data directory: makeCDlist with live 0.
 ClientIndex ShamClientList(const BusyFactory& root, const Edict& edict);
 

@@ -116,5 +116,33 @@ TEST(ClientsCli, UnreadableClientFolderFailsTheIndexAndKeepsTheOldOne) {
 }
 #endif
 
+// A client file that cannot be parsed leaves its folder out of every list,
+// as before, but the listing commands name it on stderr, once each; they
+// still succeed, and the index is written without it.
+TEST(ClientsCli, ClientFileThatCannotBeParsedIsNamedAndLeftOut) {
+  testing::TempDrives drives;
+  drives.Write("Data/jdoe/CLIENT", "[client]\r\nclientid=jdoe\r\nxguid=" + std::string(26, '0') + "\r\n");
+  drives.Write("Data/broken/CLIENT", "[client]\r\nclientid=broken\r\nthis line is no option\r\n");
+  drives.Write("Data/empty/notes.txt", "no client here");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"clients", "index", "C:\\Data", "--rebuild"},
+        std::vector<std::string>{"clients", "scan", "C:\\Data"},
+        std::vector<std::string>{"clients", "lines", "C:\\Data"}}) {
+    SCOPED_TRACE(args[1] + " " + args.back());
+    fs::remove(drives.c() / "Data/Clients.index");
+    CliRun run = VelmoraData(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("jdoe"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("broken"), std::string::npos) << run.out;
+    EXPECT_TRUE(run.err.starts_with("velmora-data: The client file ")) << run.err;
+    EXPECT_NE(run.err.find("broken"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot be parsed"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;  // the empty folder is no client
+  }
+  // From the index written, the lines need no scan, so nothing is said.
+  ASSERT_EQ(VelmoraData({"clients", "index", "C:\\Data", "--rebuild"}).status, 0);
+  EXPECT_EQ(VelmoraData({"clients", "lines", "C:\\Data"}).err, "");
+}
+
 }  // namespace
 }  // namespace velmora::clients

@@ -29,8 +29,11 @@ int RunClientsLines(const CommandLine& line) {
   settings.DictSet(Value::Text(std::string(clients::kListModeSetting)), Value::Text(mode));
   edict.DictSet(Value::Text("SETTINGS"), settings);
   clients::SetEdict(edict);
+  ClearScanProblems();
   for (const std::string& text : clients::makeClist({}, proto ? 1 : 0))
     std::cout << EscapeControls(text) << "\n";
+  // The lines are what the chooser would show; what a scan left out is said.
+  ReportScanProblems();
   return 0;
 }
 

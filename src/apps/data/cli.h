@@ -74,6 +74,13 @@ const std::vector<Subcommand>& Subcommands();
 // A data directory argument as DATAPATH: trailing separators dropped (it
 // never ends in one), a drive root keeping its own ("D:\\").
 std::string DataDirectory(std::string text);
+// Forgets what earlier scans of this thread left out.
+void ClearScanProblems();
+// Names on stderr, one line each, every client file that the scans since
+// ClearScanProblems could not parse and every client directory they could
+// not read. Returns whether a directory could not be read (the listing is
+// then incomplete).
+bool ReportScanProblems();
 // The ConfigDict JSON in the file `path`. Throws std::runtime_error naming
 // the file when it cannot be read or is not an object of strings.
 ConfigDict ReadDictJson(const std::string& path);

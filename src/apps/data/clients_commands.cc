@@ -25,15 +25,20 @@ void PrintIndex(const clients::ClientIndex& index) {
   PrintJson(ValueToJson(clients::IndexToValue(index)));
 }
 
-// Whether the scans since the last call left client directories unread: each
-// is then named on stderr, one line each (the command fails, printing no index).
-bool ReportUnreadable() {
-  const std::vector<std::string> unreadable = clients::TakeUnreadableClientDirs();
-  for (const std::string& problem : unreadable) std::cerr << "velmora-data: " << problem << "\n";
-  return !unreadable.empty();
+}  // namespace
+
+void ClearScanProblems() {
+  clients::TakeUnparsableClientFiles();
+  clients::TakeUnreadableClientDirs();
 }
 
-}  // namespace
+bool ReportScanProblems() {
+  for (const std::string& problem : clients::TakeUnparsableClientFiles())
+    std::cerr << "velmora-data: " << TerminalText(problem) << "\n";
+  const std::vector<std::string> unreadable = clients::TakeUnreadableClientDirs();
+  for (const std::string& problem : unreadable) std::cerr << "velmora-data: " << TerminalText(problem) << "\n";
+  return !unreadable.empty();
+}
 
 int RunGuidCompress(const Args& args) {
   ExpectArgs(args, 1, 1);
@@ -58,9 +63,9 @@ int RunClientsScan(const CommandLine& line) {
   if (!platform::Fs().IsDirectory(datapath))
     throw std::runtime_error("no data directory " + datapath + ": the index is empty");
   clients::Edict edict = EdictFor(datapath);
-  clients::TakeUnreadableClientDirs();
+  ClearScanProblems();
   clients::ClientIndex index = clients::makeCDlist({}, edict, std::nullopt, line.Has("--sham") ? 0 : 1);
-  if (ReportUnreadable()) return 1;
+  if (ReportScanProblems()) return 1;
   PrintIndex(index);
   return 0;
 }
@@ -72,20 +77,20 @@ int RunClientsIndex(const CommandLine& line) {
   if (!platform::Fs().IsDirectory(datapath))
     throw std::runtime_error("no data directory " + datapath + ": no index to read or write");
   clients::Edict edict = EdictFor(datapath);
-  clients::TakeUnreadableClientDirs();
+  ClearScanProblems();
   if (!line.options.empty()) {
     const std::string& flag = line.options[0].first;
     try {
       clients::NewClientIndexNeeded({}, edict, flag == "--rebuild");
     } catch (const platform::FileError&) {
       // A rebuild that could not read every client directory wrote no index.
-      if (ReportUnreadable()) return 1;
+      if (ReportScanProblems()) return 1;
       throw;
     }
     if (flag == "--drop") return 0;
   }
   clients::ClientIndex index = clients::_loadCdict({}, edict);
-  if (ReportUnreadable()) return 1;
+  if (ReportScanProblems()) return 1;
   PrintIndex(index);
   return 0;
 }

@@ -22,6 +22,9 @@ struct ScanResult {
   std::vector<std::string> unreadable;
   // The first of those failures, in scan order.
   std::optional<platform::FileError> first_failure;
+  // Why each client file that could not be parsed was left out, in scan
+  // order: its directory holds no client of the index.
+  std::vector<std::string> unparsable;
 };
 
 // The scan of makeCDlist over `pattern` (a directory followed by "\*")
@@ -38,7 +41,9 @@ std::optional<std::string> WriteNewGuid(ConfigDict& client, const std::string& p
 
 // The client file's dictionary from its bytes as LoadConfig would give it
 // ("__filename" = `path`); nothing when it does not parse or has no
-// client.clientid.
-std::optional<ConfigDict> ParseClientFile(const std::string& bytes, const std::string& path);
+// client.clientid. When it does not parse and `why` is given, *why says so,
+// naming the file.
+std::optional<ConfigDict> ParseClientFile(const std::string& bytes, const std::string& path,
+                                          std::string* why = nullptr);
 
 }  // namespace velmora::clients::internal
