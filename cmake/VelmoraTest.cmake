@@ -6,7 +6,9 @@
 # focus from under typed keys: they run one at a time (beside the others).
 # They, and those marked DISPLAY (which start an X server of their own),
 # carry the label "display", so that a run can leave them out (ctest -LE
-# display).
+# display). Those marked DISPLAY drive a whole program with keys sent through
+# X: a program starved of the processor takes a burst of keys before it has
+# laid out what the first of them showed, so they run alone (RUN_SERIAL).
 function(velmora_add_test name)
   cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -23,6 +25,7 @@ function(velmora_add_test name)
     set(labels LABELS display)
   elseif(ARG_DISPLAY)
     set(labels LABELS display)
+    set(lock RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300 ${lock} ${labels})
