@@ -12,6 +12,11 @@
 
 namespace velmora::fuzz {
 
+namespace {
+// How the reader's refusals for memory begin.
+constexpr std::string_view kOverBudget = "needs more memory than";
+}  // namespace
+
 void PickleRead(std::string_view input) {
   const std::string bytes(input);
   std::optional<Value> decoded;
@@ -26,8 +31,12 @@ void PickleRead(std::string_view input) {
     table = clients::IndexTable::Decode(bytes);
   } catch (const pickle::DecodeError&) {
   }
+  // The index reader views its texts in the stream and needs far less
+  // memory than a Value, so it may read an index that Decode refuses for
+  // memory.
   if (!decoded) {
-    if (table) Broken("IndexTable::Decode accepts a stream that Decode refuses (" + refused + ")");
+    if (table && refused.find(kOverBudget) == std::string::npos)
+      Broken("IndexTable::Decode accepts a stream that Decode refuses (" + refused + ")");
     return;
   }
   std::optional<clients::IndexTable> from_value;
@@ -49,10 +58,14 @@ void PickleRead(std::string_view input) {
   } catch (const pickle::EncodeError& e) {
     Broken(std::string("a decoded value cannot be written: ") + e.what());
   }
+  // The writing can be denser than the stream read (a boolean read as the
+  // four bytes "I01\n" is written as one), so its decode may need more
+  // memory per byte than the budget allows; any other refusal is a fault.
   Value again;
   try {
     again = pickle::Decode(written);
   } catch (const pickle::DecodeError& e) {
+    if (e.problem().find(kOverBudget) != std::string::npos) return;
     Broken(std::string("the protocol 2 writing of a decoded value does not decode: ") + e.what());
   }
   // Compared as written bytes, which also holds for NaN.

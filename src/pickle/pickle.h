@@ -45,9 +45,16 @@ inline constexpr size_t kMaxNesting = 1000;
 // integer text conversion); keeps big-integer conversion linear in practice.
 inline constexpr size_t kMaxIntDigits = 4300;
 // The reader's memory budget: kMemoryFactor times the input size plus
-// kMemoryFloor bytes, counting every string, container slot and memo slot.
-inline constexpr size_t kMemoryFactor = 64;
-inline constexpr size_t kMemoryFloor = 64 * 1024;
+// kMemoryFloor bytes, counting the heap blocks it makes as the allocator
+// gives them (texts, containers, and the room of every vector it grows: the
+// stack, the memo, a list's or dictionary's items, the old block too while
+// a vector moves). With the input itself, a decode stays within 32 bytes per
+// input byte; a stream of one-byte values (a list of Nones, DUP after DUP)
+// cannot, and is refused.
+inline constexpr size_t kMemoryFactor = 28;
+// (A small stream may take more per byte: a list nested 999 deep that our
+// own writer writes in 6 KB takes 300 KB to decode.)
+inline constexpr size_t kMemoryFloor = size_t{1} << 20;
 
 // A stream the reader refuses. what() reads
 //   "[FILE: ]OPCODE at offset N: problem"   e.g. "GLOBAL at offset 12: ..."

@@ -52,15 +52,29 @@ struct Item {
 };
 constexpr uint32_t kAbsent = UINT32_MAX;
 
-// Approximate heap cost of what the reader builds, for the memory budget.
-constexpr size_t kContainerCost = 64;  // shared block, vector header, allocator overhead
-constexpr size_t kDictCost = 160;      // DictData with its (empty) hash index
-constexpr size_t kIndexNodeCost = sizeof(Value) + 32;  // a dict's hash index entry
+// What the reader's blocks take from the heap: the block rounded up to the
+// allocator's 16 bytes, and its header. The memory budget counts these, so
+// that what it counts bounds what the decode really holds.
+constexpr size_t HeapCost(size_t bytes) { return ((bytes + 15) & ~size_t{15}) + 16; }
+// A vector's block for `capacity` elements of `each` bytes.
+constexpr size_t VectorCost(size_t capacity, size_t each) {
+  return capacity == 0 ? 0 : HeapCost(capacity * each);
+}
+constexpr size_t kListCost = HeapCost(sizeof(size_t) + sizeof(ValueVector));  // count, items
+constexpr size_t kDictCost = HeapCost(sizeof(size_t) + sizeof(DictData));
+constexpr size_t TupleCost(size_t n) { return HeapCost(2 * sizeof(size_t) + n * sizeof(Value)); }
+// A dictionary's room for one entry: its pair, and its hash index's slots
+// (a power of two of at least twice the room, so up to four 8-byte slots,
+// and while the index is rebuilt, the old one's two more).
+constexpr size_t kDictSlotBytes = sizeof(DictData::Item) + 6 * sizeof(uint64_t);
+// The final check's record of one container it walked (a node of its map
+// and the map's share of buckets).
+constexpr size_t kWalkedCost = 64;
 constexpr size_t kMaxKeyValues = 256;  // values in one tuple key, nested ones included
 
 // A new text of n bytes: its block, when it is too long to be held in place
 // (copies share it).
-size_t TextCost(size_t n) { return n > SharedText::kInlineSize ? n + 32 : 0; }
+size_t TextCost(size_t n) { return n > SharedText::kInlineSize ? HeapCost(2 * sizeof(size_t) + n) : 0; }
 
 size_t PayloadCost(const Value& v) {
   // A big integer holds its decimal text (at most kMaxIntDigits long): charged
@@ -89,22 +103,50 @@ const char* KindName(const Value& v) {
   return "a value";
 }
 
-// Takes apart everything reachable from `work` without recursion. Used when
+// Whether `v` is a container that holds a container: one whose destruction
+// could recurse.
+bool HoldsContainer(const Value& v) {
+  if (v.IsSequence()) return std::any_of(v.Items().begin(), v.Items().end(), IsContainer);
+  if (!v.IsDict()) return false;
+  for (const auto& [key, value] : v.Dict().items())
+    if (IsContainer(key) || IsContainer(value)) return true;
+  return false;
+}
+
+// Takes apart everything reachable from `root` without recursion. Used when
 // decoding fails: what was built may nest deeply or contain itself, which
-// plain destruction would recurse through or leak.
-void Dismantle(std::vector<Value> work) {
-  while (!work.empty()) {
-    Value v = std::move(work.back());
-    work.pop_back();
-    if (v.ContainerId() == nullptr) continue;  // scalar, or a handle already moved from
+// plain destruction would recurse through or leak. The items of each
+// container being taken apart are moved out whole, not copied, so that this
+// needs next to no memory beyond what is taken apart (a refusal for memory
+// comes here with the budget spent).
+void Dismantle(Value root) {
+  struct Level {
+    ValueVector items;
+    std::vector<DictData::Item> pairs;
+  };
+  std::vector<Level> levels;
+  auto open = [&](Value& v) {
+    if (!HoldsContainer(v)) return;  // freed without recursion
     if (v.IsSequence()) {
-      for (Value& item : v.TakeItems())
-        if (IsContainer(item)) work.push_back(std::move(item));
-    } else if (v.IsDict()) {
-      for (auto& [key, value] : v.MutableDict().TakeItems()) {
-        if (IsContainer(key)) work.push_back(std::move(key));
-        if (IsContainer(value)) work.push_back(std::move(value));
-      }
+      levels.push_back(Level{v.TakeItems(), {}});
+    } else {
+      levels.push_back(Level{{}, v.MutableDict().TakeItems()});
+    }
+  };
+  open(root);
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (!level.items.empty()) {
+      Value v = std::move(level.items.back());
+      level.items.pop_back();
+      open(v);  // may add a level: `level` is not used after it
+    } else if (!level.pairs.empty()) {
+      DictData::Item pair = std::move(level.pairs.back());
+      level.pairs.pop_back();
+      open(pair.first);
+      open(pair.second);
+    } else {
+      levels.pop_back();
     }
   }
 }
@@ -127,16 +169,13 @@ class Reader {
       Reserve(memo_, std::min<size_t>(size_ / 32, 1024));
       return Loop();
     } catch (...) {
-      std::vector<Value> work;
-      work.reserve(stack_.size() + objects_.size() + 1);
-      for (Item& item : stack_) work.push_back(std::move(item.value));
-      for (Item& item : objects_) work.push_back(std::move(item.value));
-      for (Value& value : copied_) work.push_back(std::move(value));
-      work.push_back(std::move(result_));
+      for (Item& item : stack_) Dismantle(std::move(item.value));
+      for (Item& item : objects_) Dismantle(std::move(item.value));
+      for (Value& value : copied_) Dismantle(std::move(value));
+      Dismantle(std::move(result_));
       stack_.clear();
       objects_.clear();
       copied_.clear();
-      Dismantle(std::move(work));
       throw;
     }
   }
@@ -156,14 +195,29 @@ class Reader {
       FailOverBudget();
     used_ += bytes;
   }
-  // Grows `vec` to hold `extra` more elements, charging for the new capacity.
+  // The room to give a vector of `capacity` elements of `each` bytes that
+  // must hold `need`: twice as much, but no more than the rest of the input
+  // can fill (each element takes a byte of it at least) nor than the budget
+  // has left. Charged while the old block is still counted, as both live
+  // until the elements have moved; then the old block is let go.
+  size_t Grow(size_t capacity, size_t need, size_t each) {
+    size_t room = std::min(std::max(need, capacity * 2), need + Left());
+    const size_t left = budget_ - used_;
+    if (VectorCost(room, each) > left) {
+      if (VectorCost(need, each) > left) [[unlikely]]
+        FailOverBudget();
+      room = std::max(need, (left - 32) / each);
+    }
+    used_ += VectorCost(room, each);
+    used_ -= VectorCost(capacity, each);
+    return room;
+  }
+  // Grows `vec` to hold `extra` more elements.
   template <typename T>
   void Reserve(std::vector<T>& vec, size_t extra) {
     size_t need = vec.size() + extra;
     if (need <= vec.capacity()) return;
-    size_t cap = std::max(need, vec.capacity() * 2);
-    Charge((cap - vec.capacity()) * sizeof(T));
-    vec.reserve(cap);
+    vec.reserve(Grow(vec.capacity(), need, sizeof(T)));
   }
 
   // ---- input ----
@@ -269,7 +323,8 @@ class Reader {
   void BuildSequence(size_t from, bool tuple) {
     uint32_t depth = ItemsDepth(from) + 1;
     CheckDepth(depth);
-    Charge(kContainerCost + (stack_.size() - from) * sizeof(Value));
+    const size_t n = stack_.size() - from;
+    Charge(tuple ? TupleCost(n) : kListCost + VectorCost(n, sizeof(Value)));
     Value sequence = tuple ? Value::TupleOf(stack_.size() - from,
                                             [&](size_t i) { return std::move(stack_[from + i].value); })
                            : Value::List(TakeItems(from));
@@ -283,11 +338,8 @@ class Reader {
     CheckDepth(depth);
     ValueVector& items = list.value.MutableItems();
     size_t n = stack_.size() - from;
-    if (items.size() + n > items.capacity()) {
-      size_t cap = std::max(items.size() + n, items.capacity() * 2);
-      Charge((cap - items.capacity()) * sizeof(Value));
-      items.reserve(cap);
-    }
+    if (items.size() + n > items.capacity())
+      items.reserve(Grow(items.capacity(), items.size() + n, sizeof(Value)));
     for (size_t i = from; i < stack_.size(); ++i) items.push_back(std::move(stack_[i].value));
     list.depth = depth;
     stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(from), stack_.end());
@@ -299,16 +351,10 @@ class Reader {
     uint32_t depth = std::max(dict.depth, ItemsDepth(from) + 1);
     CheckDepth(depth);
     size_t n = (stack_.size() - from) / 2;
-    for (size_t i = from; i < stack_.size(); i += 2) {
-      CheckHashable(stack_[i].value);
-      Charge(kIndexNodeCost + PayloadCost(stack_[i].value));
-    }
+    for (size_t i = from; i < stack_.size(); i += 2) CheckHashable(stack_[i].value);
     DictData& data = dict.value.MutableDict();
-    if (data.size() + n > data.capacity()) {
-      size_t cap = std::max(data.size() + n, data.capacity() * 2);
-      Charge((cap - data.capacity()) * sizeof(DictData::Item));
-      data.Reserve(cap);
-    }
+    if (data.size() + n > data.capacity())
+      data.Reserve(Grow(data.capacity(), data.size() + n, kDictSlotBytes));
     for (size_t i = from; i < stack_.size(); i += 2)
       data.Set(std::move(stack_[i].value), std::move(stack_[i + 1].value));
     dict.depth = depth;
@@ -349,6 +395,10 @@ class Reader {
         memo_.resize(index + 1, kAbsent);
       }
     }
+    if (memo_[index] != kAbsent) {  // a slot set again: its object is replaced
+      objects_[memo_[index]] = stack_.back();
+      return;
+    }
     if (objects_.size() == objects_.capacity()) Reserve(objects_, 1);
     if (objects_.size() >= kAbsent) FailOverBudgetMemo(index);
     objects_.push_back(stack_.back());
@@ -373,8 +423,10 @@ class Reader {
       // even when the stream drops every other handle (POP, a replaced
       // dictionary value): every cycle passes through a container fetched
       // again.
-      if (copied_.empty() || copied_.back().ContainerId() != item.value.ContainerId())
+      if (copied_.empty() || copied_.back().ContainerId() != item.value.ContainerId()) {
+        if (copied_.size() == copied_.capacity()) Reserve(copied_, 1);
         copied_.push_back(item.value);
+      }
     }
     Push(Value(item.value), item.depth);
   }
@@ -580,7 +632,7 @@ class Reader {
           PushUtf8(Take(n, "declared length"), n);
           break;
         }
-        case kEmptyTuple: PushContainer(Value::Tuple({}), 1, kContainerCost); break;
+        case kEmptyTuple: PushContainer(Value::Tuple({}), 1, TupleCost(0)); break;
         case kTuple1:
         case kTuple2:
         case kTuple3: {
@@ -590,7 +642,7 @@ class Reader {
           break;
         }
         case kTuple: BuildSequence(PopMark(), true); break;
-        case kEmptyList: PushContainer(Value::List({}), 1, kContainerCost); break;
+        case kEmptyList: PushContainer(Value::List({}), 1, kListCost); break;
         case kList: BuildSequence(PopMark(), false); break;
         case kEmptyDict: PushContainer(Value::NewDict(), 1, kDictCost); break;
         case kDict: {
@@ -681,6 +733,7 @@ class Reader {
         if (it->second == kAbsent) Fail("the object contains itself");
         return it->second;
       }
+      Charge(kWalkedCost);
       if (path.size() >= kMaxNesting) CheckDepth(kMaxNesting + 1);
       path.push_back(Frame{&v, 0, 1});
       return kAbsent;

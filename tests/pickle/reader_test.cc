@@ -184,20 +184,22 @@ constexpr size_t kAnyOffset = SIZE_MAX;
 // stream that fetches a long one again and again stays within the memory
 // budget: 2 input bytes buy one slot, not another 1,000 bytes.
 TEST(PickleReader, FetchedCopiesShareTheirBytes) {
+  // Within the reader's memory budget only when the copies are not charged
+  // for their bytes again (5 MB of texts, 4 MB of digits).
   const std::string text(1000, 'x');
-  const std::string copies = "T\xe8\x03\x00\x00"s + text + "q\x00("s + Repeat("h\x00"s, 200000) + "l.";
+  const std::string copies = "T\xe8\x03\x00\x00"s + text + "q\x00("s + Repeat("h\x00"s, 5000) + "l.";
   const Value texts = Decode(copies);
-  ASSERT_EQ(texts.Items().size(), 200000u);
+  ASSERT_EQ(texts.Items().size(), 5000u);
   for (const Value& v : texts.Items()) ASSERT_EQ(v.AsString(), text);
 
   const std::string digits(4000, '9');
-  const Value big = Decode("L" + digits + "L\nq\x00("s + Repeat("h\x00"s, 100000) + "l.");
-  ASSERT_EQ(big.Items().size(), 100000u);
+  const Value big = Decode("L" + digits + "L\nq\x00("s + Repeat("h\x00"s, 1000) + "l.");
+  ASSERT_EQ(big.Items().size(), 1000u);
   EXPECT_EQ(big.Items().back().IntDecimal(), digits);
 }
 
 TEST(PickleReader, HostileStreamsAreRefusedWithOpcodeAndOffset) {
-  std::string deep = Repeat("]", 100000) + Repeat("a", 99999) + ".";
+  std::string deep = Repeat("]", 2000) + Repeat("a", 1999) + ".";
   std::string deep_tuples = Repeat("(", 100000) + Repeat("t", 100000) + ".";
   std::string million_digits = "L" + std::string(1000000, '7') + "L\n.";
   // A list of a million None: one input byte per element.
@@ -236,7 +238,7 @@ TEST(PickleReader, HostileStreamsAreRefusedWithOpcodeAndOffset) {
       {"a list inside a tuple key", "}]\x85K\x01s.", "SETITEM", 5, "unhashable dictionary key (a list)"},
       {"a tuple key of 300 values", "}(" + Repeat("N", 300) + "tK\x01s.", "SETITEM", 305,
        "dictionary key of more than 256 values"},
-      {"100,000 nested lists", deep, "APPEND", 100000 + 999, "nested deeper than 1000 levels"},
+      {"2,000 nested lists", deep, "APPEND", 2000 + 999, "nested deeper than 1000 levels"},
       {"100,000 nested tuples", deep_tuples, "TUPLE", 100000 + 1000, "nested deeper than 1000 levels"},
       {"100,000 lists chained through the memo", chain, "STOP", chain.size() - 1,
        "nested deeper than 1000 levels"},
@@ -249,7 +251,7 @@ TEST(PickleReader, HostileStreamsAreRefusedWithOpcodeAndOffset) {
        "contains itself"},
       {"a list holding itself, then a bad opcode", "]2a0\xff"s, "unknown opcode 0xff", 4,
        "builds plain data only"},
-      {"a list beyond 64 times the input", wide, "LIST", 1000001, "more memory than 64 times"},
+      {"a list of one-byte values, beyond 28 times the input", wide, "NONE", 341925, "more memory than 28 times"},
       {"GLOBAL of anything else", "cos\nsystem\n(S'ls'\ntR.", "GLOBAL", 0,
        "refused 'os system': the reader imports nothing"},
       {"REDUCE without GLOBAL", ")K\x01R.", "REDUCE", 3, "the reader calls nothing"},

@@ -41,6 +41,7 @@ namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using platform::FileError;
 using platform::Fs;
 
@@ -169,6 +170,14 @@ std::string PickleText(const std::string& text) {
   std::string out = "X";
   for (int i = 0; i < 4; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
   return out + text;
+}
+
+// `unit` `count` times over.
+std::string Repeat(const std::string& unit, size_t count) {
+  std::string out;
+  out.reserve(unit.size() * count);
+  for (size_t i = 0; i < count; ++i) out += unit;
+  return out;
 }
 
 // An index of `count` entries that all share one full name of `full_bytes`
@@ -500,6 +509,40 @@ std::vector<HostileCase> Cases() {
                      EXPECT_FALSE(prefs::ReadSchemaFile("C:\\prefdict.pkl", &why));
                      EXPECT_NE(why.find("C:\\prefdict.pkl"), std::string::npos) << why;
                    }});
+  // ---- Pickles of one-byte values, 8 MiB each, decoded by velmora-data
+  // within 32 bytes of address space per input byte (and a fixed 48 MiB for
+  // the program itself): each used to take 45 to 89 per byte and ran out
+  // (std::bad_alloc). No sanitizer run: its shadow memory takes terabytes of
+  // address space. (Linux only: the limit is set with the shell's ulimit.)
+#if !defined(__SANITIZE_ADDRESS__)
+  {
+    constexpr size_t kSize = size_t{8} << 20;
+    const struct {
+      const char* shape;
+      std::string stream;
+    } shapes[] = {
+        {"DUP after DUP of one None", "\x80\x02]q\x00(N"s + std::string(kSize, '2') + "e."},
+        {"one APPENDS of small integers", "\x80\x02]q\x00("s + Repeat("K\x01", kSize / 2) + "e."},
+        {"empty lists appended one by one", "\x80\x02]q\x00"s + Repeat("]a", kSize / 2) + "."},
+    };
+    for (const auto& shape : shapes) {
+      cases.push_back({shape.shape, "a pickle read by velmora-data under an address-space limit",
+                       "refused for memory with the reader's message, never out of memory",
+                       [stream = shape.stream](Site& s) {
+                         s.drives.Write("hostile.pkl", stream);
+                         const size_t limit_kib = (48u << 10) + 32 * stream.size() / 1024;
+                         const testing::CliRun run = testing::RunProgram(
+                             {"sh", "-c", "ulimit -v \"$1\" && exec \"$2\" pickle \"$3\"", "sh",
+                              std::to_string(limit_kib), testing::BuiltProgram("velmora-data"),
+                              s.Host("hostile.pkl").string()});
+                         EXPECT_EQ(run.status, 1);
+                         EXPECT_NE(run.err.find("needs more memory than 28 times the input size allows"),
+                                   std::string::npos)
+                             << run.err;
+                       }});
+    }
+  }
+#endif
   // ---- Files beyond the bound of their kind: refused before reading.
   cases.push_back({"a sparse file of 300 MiB", "Clients.index", "the index is rebuilt, nothing read",
                    [](Site& s) {
