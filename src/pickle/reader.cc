@@ -67,6 +67,10 @@ constexpr size_t TupleCost(size_t n) { return HeapCost(2 * sizeof(size_t) + n * 
 // (a power of two of at least twice the room, so up to four 8-byte slots,
 // and while the index is rebuilt, the old one's two more).
 constexpr size_t kDictSlotBytes = sizeof(DictData::Item) + 6 * sizeof(uint64_t);
+// A freed block at least this large goes back to the system at once: the
+// allocator maps it apart (the programs' allocator set-up keeps smaller ones,
+// up to this much, in the process).
+constexpr size_t kReturnedBlockBytes = size_t{32} << 20;
 // The final check's record of one container it walked (a node of its map
 // and the map's share of buckets).
 constexpr size_t kWalkedCost = 64;
@@ -199,7 +203,9 @@ class Reader {
   // must hold `need`: twice as much, but no more than the rest of the input
   // can fill (each element takes a byte of it at least) nor than the budget
   // has left. Charged while the old block is still counted, as both live
-  // until the elements have moved; then the old block is let go.
+  // until the elements have moved; then the old block is let go if it is
+  // large enough to go back to the system (smaller ones stay in the process
+  // for the allocator to hand out again, and stay counted).
   size_t Grow(size_t capacity, size_t need, size_t each) {
     size_t room = std::min(std::max(need, capacity * 2), need + Left());
     const size_t left = budget_ - used_;
@@ -209,7 +215,7 @@ class Reader {
       room = std::max(need, (left - 32) / each);
     }
     used_ += VectorCost(room, each);
-    used_ -= VectorCost(capacity, each);
+    if (VectorCost(capacity, each) >= kReturnedBlockBytes) used_ -= VectorCost(capacity, each);
     return room;
   }
   // Grows `vec` to hold `extra` more elements.

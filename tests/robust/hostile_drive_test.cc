@@ -172,14 +172,6 @@ std::string PickleText(const std::string& text) {
   return out + text;
 }
 
-// `unit` `count` times over.
-std::string Repeat(const std::string& unit, size_t count) {
-  std::string out;
-  out.reserve(unit.size() * count);
-  for (size_t i = 0; i < count; ++i) out += unit;
-  return out;
-}
-
 // An index of `count` entries that all share one full name of `full_bytes`
 // bytes through the memo: a file of about full_bytes + 60 * count bytes.
 std::string IndexSharingOneFullName(int count, size_t full_bytes) {
@@ -517,13 +509,19 @@ std::vector<HostileCase> Cases() {
 #if !defined(__SANITIZE_ADDRESS__)
   {
     constexpr size_t kSize = size_t{8} << 20;
+    auto repeat = [](const std::string& unit, size_t count) {
+      std::string out;
+      out.reserve(unit.size() * count);
+      for (size_t i = 0; i < count; ++i) out += unit;
+      return out;
+    };
     const struct {
       const char* shape;
       std::string stream;
     } shapes[] = {
         {"DUP after DUP of one None", "\x80\x02]q\x00(N"s + std::string(kSize, '2') + "e."},
-        {"one APPENDS of small integers", "\x80\x02]q\x00("s + Repeat("K\x01", kSize / 2) + "e."},
-        {"empty lists appended one by one", "\x80\x02]q\x00"s + Repeat("]a", kSize / 2) + "."},
+        {"one APPENDS of small integers", "\x80\x02]q\x00("s + repeat("K\x01", kSize / 2) + "e."},
+        {"empty lists appended one by one", "\x80\x02]q\x00"s + repeat("]a", kSize / 2) + "."},
     };
     for (const auto& shape : shapes) {
       cases.push_back({shape.shape, "a pickle read by velmora-data under an address-space limit",
