@@ -149,7 +149,7 @@ Found Examine(platform::DirectoryHandle& top, const std::string& base, const Cli
     const platform::DirEntry* file = Lookup(entries, kClientFileName);
     if (file == nullptr || file->is_directory) return found;
     std::optional<ConfigDict> client =
-        ParseClientFile(handle->ReadFile(file->name), path + "/" + file->name, &found.unparsable);
+        ParseClientFile(handle->ReadListedFile(*file), path + "/" + file->name, &found.unparsable);
     if (!client) return found;
     if (live && AsciiLower(*client->Find("client.clientid")) != dir.lower) return found;
     for (size_t c = 0; c < std::size(kClasses); ++c) {

@@ -59,6 +59,9 @@ struct DirEntry {
   // them with the name (Windows does), so that a scan need not ask each entry;
   // 0xFFFFFFFF (kInvalidFileAttributes) where it does not.
   uint32_t attributes = 0xFFFFFFFF;
+  // The listing says it is a regular file itself, not a link to one (POSIX
+  // d_type); false where the listing does not say.
+  bool is_regular = false;
 };
 
 // A directory opened once, whose entries are then reached by the names its
@@ -80,6 +83,12 @@ class DirectoryHandle {
   // The whole regular file `name` (named as for OpenSubdirectory), as
   // FileSystem::ReadFile reads a file. Throws FileError.
   virtual std::string ReadFile(const std::string& name, FileKind kind = FileKind::kAny) = 0;
+  // The same for an entry of this directory's listing; where the listing
+  // already said the entry is a regular file, the file system may spare the
+  // calls that ReadFile makes to find that out.
+  virtual std::string ReadListedFile(const DirEntry& entry, FileKind kind = FileKind::kAny) {
+    return ReadFile(entry.name, kind);
+  }
   // The directory's DOS attributes, as FileSystem::Attributes gives them for
   // its path.
   virtual uint32_t Attributes() = 0;

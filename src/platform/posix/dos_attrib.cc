@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/dos_attributes.h"
 #include "platform/file_error.h"
@@ -79,6 +81,27 @@ uint32_t HostDosAttributes(const std::string& host) {
 
 uint32_t DirectoryDosAttributes(int fd) {
   return ReadAttributes([&](const char* name, char* buf, size_t size) { return ::fgetxattr(fd, name, buf, size); }) |
+         kAttributeDirectory;
+}
+
+uint32_t ListedDirectoryDosAttributes(int fd) {
+  char names[1024];
+  const ssize_t n = ::flistxattr(fd, names, sizeof names);
+  if (n < 0) return DirectoryDosAttributes(fd);  // too many to list here, or none supported: each asked
+  const std::string_view listed(names, static_cast<size_t>(n));
+  auto has = [&](std::string_view name) {
+    for (size_t at = 0; at < listed.size();) {
+      const size_t end = std::min(listed.find('\0', at), listed.size());
+      if (listed.substr(at, end - at) == name) return true;
+      at = end + 1;
+    }
+    return false;
+  };
+  return ReadAttributes([&](const char* name, char* buf, size_t size) -> ssize_t {
+           if (has(name)) return ::fgetxattr(fd, name, buf, size);
+           errno = ENODATA;
+           return -1;
+         }) |
          kAttributeDirectory;
 }
 

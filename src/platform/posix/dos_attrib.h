@@ -26,6 +26,10 @@ uint32_t HostDosAttributes(const std::string& host);
 
 // The attribute bits of the open directory `fd` (the directory bit set).
 uint32_t DirectoryDosAttributes(int fd);
+// The same for a directory on a local disk, whose extended attributes are all
+// listed: one call lists them, and only those there are read (a directory
+// without any costs one call instead of three).
+uint32_t ListedDirectoryDosAttributes(int fd);
 
 // Stores `attributes` less the directory bit on the host file `host` in text
 // form (as setfattr or Samba 3 would). Throws FileError naming `path_text`

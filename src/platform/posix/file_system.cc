@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
 
@@ -32,43 +33,75 @@ using internal::Fail;
 using internal::FailEntryName;
 using internal::IsEntryName;
 
-// Reads the open file `fd`, opened for `path` without blocking, and closes
-// it: only a regular file of at most ReadLimit(kind) bytes, read up to the
-// size fstat gave and on should it have grown (to the bound). Throws
-// FileError naming the path.
-std::string ReadOpenFile(int fd, const std::string& path, FileKind kind) {
+// Reads the open file `fd`, opened without blocking, and closes it: only a
+// regular file of at most ReadLimit(kind) bytes, read up to the size fstat
+// gave and on should it have grown (to the bound). `path_of()` gives the
+// path text for a message. Throws FileError naming it.
+//
+// A file that a local disk's listing showed as a regular file (`listed`) is
+// read at once: a short read of a regular file there is its end, so a small
+// file costs one read and no fstat; one that fills the first read is
+// checked and read on as any other (as is anything the entry became since).
+template <typename PathOf>
+std::string ReadOpenFile(int fd, const PathOf& path_of, FileKind kind, bool listed = false) {
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
+  auto read_some = [&](char* into, size_t want) {
+    while (true) {
+      const ssize_t n = ::read(fd, into, want);
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EINTR) Fail(path_of(), "Cannot read", errno);
+    }
+  };
+  char first[4096];
+  size_t got = 0;
+  if (listed) {
+    got = read_some(first, sizeof first);
+    if (got < sizeof first) return std::string(first, got);
+  }
   struct stat st;
-  if (::fstat(fd, &st) != 0) Fail(path, "Cannot read", errno);
-  if (S_ISDIR(st.st_mode)) Fail(path, "Cannot read", EISDIR);
-  if (!S_ISREG(st.st_mode)) internal::FailNotRegular(path);
+  if (::fstat(fd, &st) != 0) Fail(path_of(), "Cannot read", errno);
+  if (S_ISDIR(st.st_mode)) Fail(path_of(), "Cannot read", EISDIR);
+  if (!S_ISREG(st.st_mode)) internal::FailNotRegular(path_of());
   const size_t limit = ReadLimit(kind);
   const auto size = static_cast<size_t>(st.st_size);
-  if (size > limit) internal::FailTooLarge(path, kind);
+  if (size > limit) internal::FailTooLarge(path_of(), kind);
   // One byte more than the size, so that a file read whole ends in a short read.
-  std::string data(size > 0 ? size + 1 : 4096, '\0');
-  size_t got = 0;
+  std::string data(std::max(size > 0 ? size + 1 : 4096, got), '\0');
+  std::copy(first, first + got, data.data());
   while (true) {
     if (got == data.size()) {
-      if (got > limit) internal::FailTooLarge(path, kind);
+      if (got > limit) internal::FailTooLarge(path_of(), kind);
       data.resize(std::min(data.size() * 2, limit + 1));
     }
     const size_t want = data.size() - got;
-    const ssize_t n = ::read(fd, data.data() + got, want);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(path, "Cannot read", errno);
-    }
+    const size_t n = read_some(data.data() + got, want);
     if (n == 0) break;
-    got += static_cast<size_t>(n);
-    if (size > 0 && static_cast<size_t>(n) < want && got >= size) break;
+    got += n;
+    if (size > 0 && n < want && got >= size) break;
   }
-  if (got > limit) internal::FailTooLarge(path, kind);
+  if (got > limit) internal::FailTooLarge(path_of(), kind);
   data.resize(got);
   return data;
+}
+
+// Whether `fd` lies on a local disk's file system, whose listings name a
+// file's type, whose regular files read whole unless at their end, and whose
+// extended attributes are all listed (unlike those a network client makes up).
+bool OnLocalDisk(int fd) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // XFS
+    case 0x9123683E:  // Btrfs
+    case 0x01021994:  // tmpfs
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Opening for reading never waits (a FIFO would until a writer came) nor
@@ -80,8 +113,8 @@ constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 // and its own name, and joined when a message needs it.
 class PosixDirectory : public DirectoryHandle {
  public:
-  PosixDirectory(std::shared_ptr<const std::string> parent, std::string name, int fd)
-      : parent_(std::move(parent)), name_(std::move(name)), fd_(fd) {}
+  PosixDirectory(std::shared_ptr<const std::string> parent, std::string name, int fd, bool local)
+      : parent_(std::move(parent)), name_(std::move(name)), fd_(fd), local_(local) {}
   ~PosixDirectory() override { ::close(fd_); }
   PosixDirectory(const PosixDirectory&) = delete;
   PosixDirectory& operator=(const PosixDirectory&) = delete;
@@ -106,6 +139,7 @@ class PosixDirectory : public DirectoryHandle {
         if (name == "." || name == "..") continue;
         entry.name.assign(name);
         entry.is_directory = e->d_type == DT_DIR;
+        entry.is_regular = e->d_type == DT_REG;
         if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
           struct stat st;
           entry.is_directory = ::fstatat(fd_, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
@@ -120,26 +154,36 @@ class PosixDirectory : public DirectoryHandle {
     int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) Fail(Child(Path(), name), "Cannot open directory", errno);
     std::call_once(shared_once_, [&] { shared_path_ = std::make_shared<const std::string>(Path()); });
-    return std::make_unique<PosixDirectory>(shared_path_, name, fd);
+    // A directory below lies on this one's file system.
+    return std::make_unique<PosixDirectory>(shared_path_, name, fd, local_);
   }
 
-  std::string ReadFile(const std::string& name, FileKind kind) override {
-    if (!IsEntryName(name)) FailEntryName(Path(), name);
-    const int fd = ::openat(fd_, name.c_str(), kReadFlags);
-    if (fd < 0) Fail(Child(Path(), name), "Cannot open", errno);
-    return ReadOpenFile(fd, Child(Path(), name), kind);
+  std::string ReadFile(const std::string& name, FileKind kind) override { return Read(name, kind, false); }
+
+  std::string ReadListedFile(const DirEntry& entry, FileKind kind) override {
+    return Read(entry.name, kind, local_ && entry.is_regular);
   }
 
-  uint32_t Attributes() override { return DirectoryDosAttributes(fd_); }
+  uint32_t Attributes() override { return local_ ? ListedDirectoryDosAttributes(fd_) : DirectoryDosAttributes(fd_); }
 
  private:
   std::string Path() const { return parent_ ? Child(*parent_, name_) : name_; }
+
+  // A file listed as regular is opened without following a link that took
+  // its place since.
+  std::string Read(const std::string& name, FileKind kind, bool listed_regular) {
+    if (!IsEntryName(name)) FailEntryName(Path(), name);
+    const int fd = ::openat(fd_, name.c_str(), listed_regular ? kReadFlags | O_NOFOLLOW : kReadFlags);
+    if (fd < 0) Fail(Child(Path(), name), "Cannot open", errno);
+    return ReadOpenFile(fd, [&] { return Child(Path(), name); }, kind, listed_regular);
+  }
 
   std::shared_ptr<const std::string> parent_;  // null for a directory opened by path
   std::string name_;                           // then the whole path text
   std::once_flag shared_once_;                       // children opened on several threads
   std::shared_ptr<const std::string> shared_path_;  // this one's, for its children
   int fd_;
+  bool local_;  // on a local disk (OnLocalDisk)
   bool walked_ = false;
 };
 
@@ -244,7 +288,7 @@ class PosixFileSystem : public FileSystem {
   std::string ReadFile(const std::string& path, FileKind kind) override {
     const int fd = OnHostPath(path, [](const std::string& host) { return ::open(host.c_str(), kReadFlags); });
     if (fd < 0) Fail(path, "Cannot open", errno);
-    return ReadOpenFile(fd, path, kind);
+    return ReadOpenFile(fd, [&] { return path; }, kind);
   }
   std::unique_ptr<WritableFile> OpenForWrite(const std::string& path) override {
     std::string host = HostPath(path);
@@ -381,7 +425,7 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<DirectoryHandle> OpenDirectory(const std::string& path) override {
     int fd = ::open(HostPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) Fail(path, "Cannot open directory", errno);
-    return std::make_unique<PosixDirectory>(nullptr, path, fd);
+    return std::make_unique<PosixDirectory>(nullptr, path, fd, OnLocalDisk(fd));
   }
 
   uint32_t Attributes(const std::string& path) override {
