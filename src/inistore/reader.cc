@@ -2,10 +2,15 @@
 // into the input, then the dictionary with defaults listed and %(name)s
 // references expanded. Nothing is allocated per character: names are
 // lower-cased into one arena, single-line values stay views of the input,
-// and only values with continuation lines get a string of their own.
+// and only values with continuation lines get a string of their own. The
+// parser's tables of a small text (a client file, a lastset file) live on the
+// stack, so that such a read allocates only the dictionary it returns.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,18 +33,24 @@ constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 // entries is bounded too (about what one entry costs in a ConfigDict).
 constexpr size_t kEntryOverhead = 64;
 
-// Sections and options up to this many are searched one by one; beyond,
-// through a HashIndex of their own. Small files (a client file, a lastset file)
-// then allocate nothing per section.
+// Sections and options of a section up to this many are searched one by one;
+// beyond, through a HashIndex. Small files then hash nothing.
 constexpr uint32_t kLinearSearch = 8;
 // Offsets into the input are 32-bit; longer inputs are refused.
 constexpr size_t kMaxInput = std::numeric_limits<uint32_t>::max() - 1;
+
+// Room on the stack for the parser's tables; texts up to kStackText bytes
+// fit in it (names, options and sections of a 2 KB text take about 5 KB).
+// Longer texts use the heap, where a table that grows frees its old room.
+constexpr size_t kStackArena = 8192;
+constexpr size_t kStackText = 2048;
 
 struct RawOption {
   int32_t joined = -1;  // index into Parser::joined_ once continuation lines came
   uint32_t next;        // the section's next option (order of first appearance), or kNone
   uint32_t name_offset;  // lower-cased name in Parser::names_
   uint32_t name_size;
+  uint32_t hash;  // HashBytes of the name, in a section with an index and in the defaults
   std::string_view value;  // the single-line value, a view of the input
 };
 
@@ -48,26 +59,56 @@ struct RawOption {
 // stays in cache while the section is read.
 struct RawSection {
   std::string_view name;  // as written between the brackets
+  uint32_t lower_offset;  // the name lower-cased, in Parser::names_
+  uint32_t lower_size;
   uint32_t first = kNone;
   uint32_t last = kNone;
   uint32_t count = 0;
   HashIndex index;  // empty until the section has more than kLinearSearch options
 };
 
+// Whether `value` holds "%(", the start of a reference.
+bool HasReference(std::string_view value) {
+  const char* p = value.data();
+  const char* end = p + value.size();
+  while ((p = static_cast<const char*>(std::memchr(p, '%', static_cast<size_t>(end - p)))) != nullptr) {
+    if (++p == end) return false;
+    if (*p == '(') return true;
+  }
+  return false;
+}
+
+// Copies `s` lower-cased (ASCII letters only) to `out`.
+void CopyLower(char* out, std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) out[i] = internal::LowerAscii(s[i]);
+}
+
 // The reading rules over one text. Views returned point into the text, which
-// must outlive the parser.
+// must outlive the parser. The parser's tables come from `memory`.
 class Parser {
  public:
-  Parser(std::string_view text, std::string_view file, bool implicit_section)
-      : text_(text), file_(file) {
+  Parser(std::string_view text, std::string_view file, bool implicit_section,
+         std::pmr::memory_resource* memory)
+      : text_(text),
+        file_(file),
+        memory_(memory),
+        joined_(memory),
+        options_(memory),
+        sections_(memory) {
     if (text.size() > kMaxInput)
       throw LimitError(std::string(file), std::string(file) + ": " + std::to_string(text.size()) +
                                               " bytes are more than an INI file may hold");
-    names_.reserve(text.size());
     sections_.reserve(16);
     options_.reserve(text.size() / 32 + 16);
+    // Every name is part of a line of its own, so the names fit in the
+    // text's size (and the implicit section's name).
+    names_ = static_cast<char*>(memory_->allocate(NamesRoom(), 1));
     if (implicit_section) current_ = OpenSection(kSingleSection);
   }
+
+  ~Parser() { memory_->deallocate(names_, NamesRoom(), 1); }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
 
   // Applies the rules to every line. Throws MissingSectionHeaderError at the
   // first line before any header, ParsingError after the whole text.
@@ -78,11 +119,16 @@ class Parser {
     if (bad_count_ > 0) throw ParsingError(std::string(file_), std::move(bad_lines_), bad_count_);
   }
 
-  const std::vector<RawSection>& sections() const { return sections_; }
+  const std::pmr::vector<RawSection>& sections() const { return sections_; }
   uint32_t defaults() const { return defaults_; }
   std::string_view Name(uint32_t option) const {
     const RawOption& o = options_[option];
-    return std::string_view(names_).substr(o.name_offset, o.name_size);
+    return std::string_view(names_ + o.name_offset, o.name_size);
+  }
+  // The section's name lower-cased.
+  std::string_view LowerName(uint32_t section) const {
+    const RawSection& s = sections_[section];
+    return std::string_view(names_ + s.lower_offset, s.lower_size);
   }
   std::string_view Value(uint32_t option) const {
     const RawOption& o = options_[option];
@@ -101,7 +147,15 @@ class Parser {
   // The option `name` (lower case) of `section`, or kNone.
   uint32_t Find(uint32_t section, std::string_view name) const {
     if (section == kNone) return kNone;
-    return Lookup(sections_[section], name);
+    const RawSection& s = sections_[section];
+    return s.index.empty() ? LinearLookup(s, name) : HashedLookup(s, name, HashBytes(name));
+  }
+  // The same for the name of option `named` of another section (a default),
+  // whose hash is known.
+  uint32_t FindNameOf(uint32_t section, uint32_t named) const {
+    const RawSection& s = sections_[section];
+    std::string_view name = Name(named);
+    return s.index.empty() ? LinearLookup(s, name) : HashedLookup(s, name, options_[named].hash);
   }
 
  private:
@@ -144,7 +198,9 @@ class Parser {
       if (auto found = section_index_.Find(hash, same)) return static_cast<uint32_t>(*found);
     }
     auto index = static_cast<uint32_t>(sections_.size());
-    sections_.push_back({name, kNone, kNone, 0, {}});
+    CopyLower(names_ + names_size_, name);
+    sections_.push_back({name, static_cast<uint32_t>(names_size_), static_cast<uint32_t>(name.size()), kNone, kNone, 0, {}});
+    names_size_ += name.size();
     if (!section_index_.empty()) section_index_.Insert(hash, index);
     if (name == kDefaultSection) defaults_ = index;
     return index;
@@ -156,7 +212,7 @@ class Parser {
       o.joined = static_cast<int32_t>(joined_.size());
       joined_.emplace_back(o.value);
     }
-    std::string& value = joined_[static_cast<size_t>(o.joined)];
+    std::pmr::string& value = joined_[static_cast<size_t>(o.joined)];
     value += '\n';
     value += Trim(line);
   }
@@ -164,23 +220,25 @@ class Parser {
   // Enters an option line's name (as written) and value in the current
   // section; a later option of the same name replaces the value.
   void StoreOption(std::string_view name, std::string_view value) {
-    size_t offset = names_.size();
-    internal::AppendLower(names_, name);
-    std::string_view lower = std::string_view(names_).substr(offset, name.size());
+    const size_t offset = names_size_;
+    CopyLower(names_ + offset, name);
+    const std::string_view lower(names_ + offset, name.size());
     RawSection& section = sections_[current_];
     // A small section is searched by name; names are hashed once it grows.
+    // The defaults' names are hashed at once: every section with an index
+    // looks them up.
     const bool hashed = !section.index.empty();
-    const uint32_t hash = hashed ? HashBytes(lower) : 0;
+    const uint32_t hash = hashed || current_ == defaults_ ? HashBytes(lower) : 0;
     const uint32_t found = hashed ? HashedLookup(section, lower, hash) : LinearLookup(section, lower);
     if (found != kNone) {
-      names_.resize(offset);
       options_[found].value = value;
       options_[found].joined = -1;
       open_option_ = found;
       return;
     }
+    names_size_ += name.size();
     auto index = static_cast<uint32_t>(options_.size());
-    options_.push_back({-1, kNone, static_cast<uint32_t>(offset), static_cast<uint32_t>(name.size()), value});
+    options_.push_back({-1, kNone, static_cast<uint32_t>(offset), static_cast<uint32_t>(name.size()), hash, value});
     if (section.last == kNone) section.first = index;
     else options_[section.last].next = index;
     section.last = index;
@@ -188,15 +246,16 @@ class Parser {
     if (hashed) {
       section.index.Insert(hash, index);
     } else if (section.count > kLinearSearch) {
-      section.index.Reserve(section.count);
-      for (uint32_t o = section.first; o != kNone; o = options_[o].next) section.index.Insert(HashBytes(Name(o)), o);
+      // Room for a section of a few dozen options without regrowing.
+      section.index.Reserve(4 * kLinearSearch);
+      for (uint32_t o = section.first; o != kNone; o = options_[o].next) {
+        if (current_ != defaults_) options_[o].hash = HashBytes(Name(o));
+        section.index.Insert(options_[o].hash, o);
+      }
     }
     open_option_ = index;
   }
 
-  uint32_t Lookup(const RawSection& section, std::string_view name) const {
-    return section.index.empty() ? LinearLookup(section, name) : HashedLookup(section, name, HashBytes(name));
-  }
   uint32_t LinearLookup(const RawSection& section, std::string_view name) const {
     for (uint32_t o = section.first; o != kNone; o = options_[o].next)
       if (Name(o) == name) return o;
@@ -209,10 +268,14 @@ class Parser {
 
   std::string_view text_;
   std::string_view file_;
-  std::string names_;
-  std::vector<std::string> joined_;
-  std::vector<RawOption> options_;
-  std::vector<RawSection> sections_;
+  size_t NamesRoom() const { return text_.size() + kSingleSection.size(); }
+
+  std::pmr::memory_resource* memory_;
+  char* names_;  // lower-cased names, NamesRoom() bytes
+  size_t names_size_ = 0;
+  std::pmr::vector<std::pmr::string> joined_;
+  std::pmr::vector<RawOption> options_;
+  std::pmr::vector<RawSection> sections_;
   // Sections by name, once there are more than kLinearSearch of them.
   HashIndex section_index_;
   uint32_t current_ = kNone;
@@ -226,10 +289,13 @@ class Parser {
 // the read's bound.
 class Deliverer {
  public:
-  Deliverer(const Parser& parser, std::string_view file, size_t input_size)
+  Deliverer(const Parser& parser, std::string_view file, size_t input_size,
+            std::pmr::memory_resource* memory)
       : parser_(parser),
         file_(file),
-        limit_(kExpansionFactor * input_size + kExpansionFloor) {}
+        limit_(kExpansionFactor * input_size + kExpansionFloor),
+        current_(memory),
+        next_(memory) {}
 
   // Calls emit(name, value) for every option listed for `section`: its own
   // options first, then the defaults it does not override.
@@ -242,8 +308,7 @@ class Deliverer {
     if (defaults == kNone || defaults == section) return;
     for (uint32_t option = parser_.sections()[defaults].first; option != kNone;
          option = parser_.Next(option)) {
-      std::string_view name = parser_.Name(option);
-      if (parser_.Find(section, name) == kNone) emit(name, Deliver(section, option));
+      if (parser_.FindNameOf(section, option) == kNone) emit(parser_.Name(option), Deliver(section, option));
     }
   }
 
@@ -259,17 +324,17 @@ class Deliverer {
   // The value as delivered: expanded when it holds "%(", then trimmed.
   std::string_view Deliver(uint32_t section, uint32_t option) {
     std::string_view raw = parser_.Value(option);
-    if (raw.find("%(") == std::string_view::npos) return Trim(raw);
+    if (!HasReference(raw)) return Trim(raw);
     current_.assign(raw);
     for (int depth = 0; depth < kMaxInterpolationDepth; ++depth) {
-      if (current_.find("%(") == std::string::npos) break;
+      if (!HasReference(current_)) break;
       next_.clear();
       ExpandOnce(section, option);
       work_ += next_.size();
       if (work_ > limit_) Fail(section, option, "expansion exceeds the size limit");
       current_.swap(next_);
     }
-    if (current_.find("%(") != std::string::npos)
+    if (HasReference(current_))
       Fail(section, option,
            "still holds a reference after " + std::to_string(kMaxInterpolationDepth) + " levels");
     return Trim(current_);
@@ -302,7 +367,7 @@ class Deliverer {
         internal::AppendLower(ref_, in.substr(pct + 2, close - pct - 2));
         uint32_t target = parser_.Find(section, ref_);
         if (target == kNone) target = parser_.Find(parser_.defaults(), ref_);
-        if (target == kNone) Fail(section, option, "no option '" + ref_ + "' to refer to");
+        if (target == kNone) Fail(section, option, "no option '" + std::string(ref_) + "' to refer to");
         std::string_view value = parser_.Value(target);
         if (next_.size() + value.size() > limit_ - std::min(work_, limit_))
           Fail(section, option, "expansion exceeds the size limit");
@@ -322,35 +387,30 @@ class Deliverer {
   size_t limit_;
   size_t used_ = 0;
   size_t work_ = 0;
-  std::string current_, next_, ref_;
+  std::pmr::string current_, next_;
+  std::string ref_;
 };
-
-// The lower-cased names of the sections other than the defaults, in order.
-std::vector<std::string> LowerSectionNames(const Parser& parser) {
-  std::vector<std::string> names;
-  names.reserve(parser.sections().size());
-  for (uint32_t s = 0; s < parser.sections().size(); ++s) {
-    if (s == parser.defaults()) continue;
-    names.emplace_back();
-    internal::AppendLower(names.back(), parser.sections()[s].name);
-  }
-  return names;
-}
 
 // Whether every key the sections give is distinct, so that the dictionary
 // need not look for an earlier one: option names are distinct within a
 // section, so keys can only meet when two section names differ in case
 // alone, or when a section name holds a dot ("a.b" + "c" and "a" + "b.c").
-bool KeysAreDistinct(const std::vector<std::string>& names) {
-  for (const std::string& n : names)
-    if (n.find('.') != std::string::npos) return false;
-  if (names.size() <= kLinearSearch) {
-    for (size_t i = 0; i < names.size(); ++i)
-      for (size_t j = i + 1; j < names.size(); ++j)
-        if (names[i] == names[j]) return false;
+bool KeysAreDistinct(const Parser& parser) {
+  const auto& sections = parser.sections();
+  const size_t n = sections.size();
+  for (uint32_t s = 0; s < n; ++s)
+    if (s != parser.defaults() && sections[s].name.find('.') != std::string_view::npos) return false;
+  if (n <= kLinearSearch) {
+    for (uint32_t i = 0; i < n; ++i)
+      for (uint32_t j = i + 1; j < n; ++j)
+        if (i != parser.defaults() && j != parser.defaults() && parser.LowerName(i) == parser.LowerName(j))
+          return false;
     return true;
   }
-  std::vector<std::string_view> sorted(names.begin(), names.end());
+  std::vector<std::string_view> sorted;
+  sorted.reserve(n);
+  for (uint32_t s = 0; s < n; ++s)
+    if (s != parser.defaults()) sorted.push_back(parser.LowerName(s));
   std::sort(sorted.begin(), sorted.end());
   return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
@@ -360,25 +420,27 @@ bool KeysAreDistinct(const std::vector<std::string>& names) {
 // "section.option", both lower-cased.
 ConfigDict ReadSections(std::string_view text, std::string_view file, const ConfigDict& config) {
   text = WithoutByteOrderMark(text);
-  Parser parser(text, file, false);
+  alignas(std::max_align_t) std::byte stack[kStackArena];
+  std::pmr::monotonic_buffer_resource arena(stack, sizeof stack);
+  std::pmr::memory_resource* memory = text.size() <= kStackText ? &arena : std::pmr::new_delete_resource();
+  Parser parser(text, file, false, memory);
   parser.Run();
-  Deliverer deliver(parser, file, text.size());
+  Deliverer deliver(parser, file, text.size(), memory);
   ConfigDict result = config;
   result.Reserve(config.size() + parser.EntryCount());
-  const std::vector<std::string> names = LowerSectionNames(parser);
-  const bool append = config.empty() && KeysAreDistinct(names);
-  std::string key;
-  for (uint32_t s = 0, n = 0; s < parser.sections().size(); ++s) {
+  const bool append = config.empty() && KeysAreDistinct(parser);
+  std::pmr::string prefix(memory);
+  for (uint32_t s = 0; s < parser.sections().size(); ++s) {
     if (s == parser.defaults()) continue;
-    key = names[n++];
-    key += '.';
-    size_t prefix = key.size();
+    prefix.assign(parser.LowerName(s));
+    prefix += '.';
     deliver.ListSection(s, [&](std::string_view name, std::string_view value) {
-      key.resize(prefix);
-      key.append(name);
+      std::string key;
+      key.reserve(prefix.size() + name.size());
+      key.append(prefix).append(name);
       deliver.Charge(key.size() + value.size());
-      if (append) result.AppendNew(key, std::string(value));
-      else result.Set(key, std::string(value));
+      if (append) result.AppendNew(std::move(key), std::string(value));
+      else result.Set(std::move(key), std::string(value));
     });
   }
   return result;
@@ -459,9 +521,12 @@ ConfigDict LoadSingleConfig(const std::string& singlefilename, const ConfigDict&
     return config;
   }
   std::string_view body = FirstCharacters(WithoutByteOrderMark(text), kSingleConfigLimit);
-  Parser parser(body, singlefilename, true);
+  alignas(std::max_align_t) std::byte stack[kStackArena];
+  std::pmr::monotonic_buffer_resource arena(stack, sizeof stack);
+  std::pmr::memory_resource* memory = body.size() <= kStackText ? &arena : std::pmr::new_delete_resource();
+  Parser parser(body, singlefilename, true, memory);
   parser.Run();
-  Deliverer deliver(parser, singlefilename, body.size());
+  Deliverer deliver(parser, singlefilename, body.size(), memory);
   ConfigDict result = config;
   deliver.ListSection(0, [&](std::string_view name, std::string_view value) {
     deliver.Charge(name.size() + value.size());
