@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <memory_resource>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,12 +46,48 @@ constexpr size_t kMaxInput = std::numeric_limits<uint32_t>::max() - 1;
 constexpr size_t kStackArena = 8192;
 constexpr size_t kStackText = 2048;
 
+// The heap as a memory resource, through plain operator new: the standard
+// new_delete_resource() asks for aligned storage, which the C library serves
+// by its slower aligned path even for an alignment of one.
+class PlainHeap final : public std::pmr::memory_resource {
+  void* do_allocate(size_t bytes, size_t alignment) override {
+    if (alignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) return ::operator new(bytes);
+    return ::operator new(bytes, std::align_val_t(alignment));
+  }
+  void do_deallocate(void* p, size_t bytes, size_t alignment) override {
+    if (alignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) ::operator delete(p, bytes);
+    else ::operator delete(p, bytes, std::align_val_t(alignment));
+  }
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+};
+
+std::pmr::memory_resource* Heap() {
+  static PlainHeap heap;
+  return &heap;
+}
+
+// Room for a parser's tables: on the stack for a small text, else the heap.
+class ParserMemory {
+ public:
+  explicit ParserMemory(size_t text_size)
+      : arena_(stack_, sizeof stack_, Heap()), memory_(text_size <= kStackText ? &arena_ : Heap()) {}
+  std::pmr::memory_resource* get() { return memory_; }
+
+ private:
+  alignas(std::max_align_t) std::byte stack_[kStackArena];
+  std::pmr::monotonic_buffer_resource arena_;
+  std::pmr::memory_resource* memory_;
+};
+
 struct RawOption {
   int32_t joined = -1;  // index into Parser::joined_ once continuation lines came
   uint32_t next;        // the section's next option (order of first appearance), or kNone
   uint32_t name_offset;  // lower-cased name in Parser::names_
   uint32_t name_size;
   uint32_t hash;  // HashBytes of the name, in a section with an index and in the defaults
+  // Whether the value is delivered as it stands: one line (trimmed by the
+  // line rules already) without a reference.
+  bool plain;
   std::string_view value;  // the single-line value, a view of the input
 };
 
@@ -134,6 +171,8 @@ class Parser {
     const RawOption& o = options_[option];
     return o.joined < 0 ? o.value : std::string_view(joined_[static_cast<size_t>(o.joined)]);
   }
+  // Whether Value(option) is the value delivered (see RawOption::plain).
+  bool Plain(uint32_t option) const { return options_[option].plain; }
   // The option after `option` in its section, or kNone.
   uint32_t Next(uint32_t option) const { return options_[option].next; }
   // How many entries the sections other than the defaults list at most.
@@ -210,6 +249,7 @@ class Parser {
     RawOption& o = options_[open_option_];
     if (o.joined < 0) {
       o.joined = static_cast<int32_t>(joined_.size());
+      o.plain = false;
       joined_.emplace_back(o.value);
     }
     std::pmr::string& value = joined_[static_cast<size_t>(o.joined)];
@@ -233,12 +273,14 @@ class Parser {
     if (found != kNone) {
       options_[found].value = value;
       options_[found].joined = -1;
+      options_[found].plain = !HasReference(value);
       open_option_ = found;
       return;
     }
     names_size_ += name.size();
     auto index = static_cast<uint32_t>(options_.size());
-    options_.push_back({-1, kNone, static_cast<uint32_t>(offset), static_cast<uint32_t>(name.size()), hash, value});
+    options_.push_back({-1, kNone, static_cast<uint32_t>(offset), static_cast<uint32_t>(name.size()), hash,
+                        !HasReference(value), value});
     if (section.last == kNone) section.first = index;
     else options_[section.last].next = index;
     section.last = index;
@@ -323,41 +365,42 @@ class Deliverer {
  private:
   // The value as delivered: expanded when it holds "%(", then trimmed.
   std::string_view Deliver(uint32_t section, uint32_t option) {
-    std::string_view raw = parser_.Value(option);
-    if (!HasReference(raw)) return Trim(raw);
-    current_.assign(raw);
+    return parser_.Plain(option) ? parser_.Value(option) : Resolve(section, option);
+  }
+  std::string_view Resolve(uint32_t section, uint32_t option) {
+    std::string_view in = parser_.Value(option);
+    if (!HasReference(in)) return Trim(in);
+    // Each level reads the last one's result and writes the other buffer.
     for (int depth = 0; depth < kMaxInterpolationDepth; ++depth) {
-      if (!HasReference(current_)) break;
-      next_.clear();
-      ExpandOnce(section, option);
-      work_ += next_.size();
+      std::pmr::string& out = depth % 2 == 0 ? next_ : current_;
+      out.clear();
+      ExpandOnce(section, option, in, out);
+      work_ += out.size();
       if (work_ > limit_) Fail(section, option, "expansion exceeds the size limit");
-      current_.swap(next_);
+      in = out;
+      if (!HasReference(in)) return Trim(in);
     }
-    if (HasReference(current_))
-      Fail(section, option,
-           "still holds a reference after " + std::to_string(kMaxInterpolationDepth) + " levels");
-    return Trim(current_);
+    Fail(section, option, "still holds a reference after " + std::to_string(kMaxInterpolationDepth) + " levels");
   }
 
-  // One level: every %(name)s becomes the raw value of `name` (the section's
-  // own option, else the default), %% becomes %, any other % stays.
-  void ExpandOnce(uint32_t section, uint32_t option) {
-    std::string_view in = current_;
+  // One level of `in` into `out`: every %(name)s becomes the raw value of
+  // `name` (the section's own option, else the default), %% becomes %, any
+  // other % stays.
+  void ExpandOnce(uint32_t section, uint32_t option, std::string_view in, std::pmr::string& out) {
     size_t i = 0;
     while (i < in.size()) {
       size_t pct = in.find('%', i);
       if (pct == std::string_view::npos || pct + 1 == in.size()) {
-        next_.append(in.substr(i));
+        out.append(in.substr(i));
         return;
       }
-      next_.append(in.substr(i, pct - i));
+      out.append(in.substr(i, pct - i));
       char c = in[pct + 1];
       if (c == '%') {
-        next_ += '%';
+        out += '%';
         i = pct + 2;
       } else if (c != '(') {
-        next_ += '%';
+        out += '%';
         i = pct + 1;
       } else {
         size_t close = in.find(')', pct + 2);
@@ -367,11 +410,11 @@ class Deliverer {
         internal::AppendLower(ref_, in.substr(pct + 2, close - pct - 2));
         uint32_t target = parser_.Find(section, ref_);
         if (target == kNone) target = parser_.Find(parser_.defaults(), ref_);
-        if (target == kNone) Fail(section, option, "no option '" + std::string(ref_) + "' to refer to");
+        if (target == kNone) Fail(section, option, "no option '" + ref_ + "' to refer to");
         std::string_view value = parser_.Value(target);
-        if (next_.size() + value.size() > limit_ - std::min(work_, limit_))
+        if (out.size() + value.size() > limit_ - std::min(work_, limit_))
           Fail(section, option, "expansion exceeds the size limit");
-        next_.append(value);
+        out.append(value);
         i = close + 2;
       }
     }
@@ -420,9 +463,8 @@ bool KeysAreDistinct(const Parser& parser) {
 // "section.option", both lower-cased.
 ConfigDict ReadSections(std::string_view text, std::string_view file, const ConfigDict& config) {
   text = WithoutByteOrderMark(text);
-  alignas(std::max_align_t) std::byte stack[kStackArena];
-  std::pmr::monotonic_buffer_resource arena(stack, sizeof stack);
-  std::pmr::memory_resource* memory = text.size() <= kStackText ? &arena : std::pmr::new_delete_resource();
+  ParserMemory room(text.size());
+  std::pmr::memory_resource* memory = room.get();
   Parser parser(text, file, false, memory);
   parser.Run();
   Deliverer deliver(parser, file, text.size(), memory);
@@ -521,9 +563,8 @@ ConfigDict LoadSingleConfig(const std::string& singlefilename, const ConfigDict&
     return config;
   }
   std::string_view body = FirstCharacters(WithoutByteOrderMark(text), kSingleConfigLimit);
-  alignas(std::max_align_t) std::byte stack[kStackArena];
-  std::pmr::monotonic_buffer_resource arena(stack, sizeof stack);
-  std::pmr::memory_resource* memory = body.size() <= kStackText ? &arena : std::pmr::new_delete_resource();
+  ParserMemory room(body.size());
+  std::pmr::memory_resource* memory = room.get();
   Parser parser(body, singlefilename, true, memory);
   parser.Run();
   Deliverer deliver(parser, singlefilename, body.size(), memory);
