@@ -273,14 +273,14 @@ class Parser {
     if (found != kNone) {
       options_[found].value = value;
       options_[found].joined = -1;
-      options_[found].plain = !HasReference(value);
+      options_[found].plain = !LineHasReference(value);
       open_option_ = found;
       return;
     }
     names_size_ += name.size();
     auto index = static_cast<uint32_t>(options_.size());
     options_.push_back({-1, kNone, static_cast<uint32_t>(offset), static_cast<uint32_t>(name.size()), hash,
-                        !HasReference(value), value});
+                        !LineHasReference(value), value});
     if (section.last == kNone) section.first = index;
     else options_[section.last].next = index;
     section.last = index;
@@ -296,6 +296,22 @@ class Parser {
       }
     }
     open_option_ = index;
+  }
+
+  // HasReference for a value of the text, asked in the text's order: the
+  // text is searched for '%' once rather than once per value.
+  bool LineHasReference(std::string_view value) {
+    if (value.empty()) return false;
+    const char* end = text_.data() + text_.size();
+    const char* value_end = value.data() + value.size();
+    if (next_percent_ < value.data()) next_percent_ = FindPercent(value.data(), end);
+    for (const char* p = next_percent_; p < value_end; p = next_percent_ = FindPercent(p + 1, end))
+      if (p + 1 < value_end && p[1] == '(') return true;
+    return false;
+  }
+  static const char* FindPercent(const char* from, const char* end) {
+    const void* p = std::memchr(from, '%', static_cast<size_t>(end - from));
+    return p ? static_cast<const char*>(p) : end;
   }
 
   uint32_t LinearLookup(const RawSection& section, std::string_view name) const {
@@ -320,6 +336,8 @@ class Parser {
   std::pmr::vector<RawSection> sections_;
   // Sections by name, once there are more than kLinearSearch of them.
   HashIndex section_index_;
+  // The first '%' of the text at or after the last value asked about.
+  const char* next_percent_ = nullptr;
   uint32_t current_ = kNone;
   uint32_t open_option_ = kNone;
   uint32_t defaults_ = kNone;
