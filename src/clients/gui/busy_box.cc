@@ -43,6 +43,9 @@ void WaitUntilDrawn(const std::string& widget, const std::shared_ptr<bool>& expo
 BusyBox::BusyBox(const std::string& root, const std::string& text, std::function<void()> abort,
                  bool small) {
   tk::Interp& tcl = tk::Interp::Get();
+  // The large form takes the root window's geometry, which is the one asked
+  // for only once Tk has mapped the root (at its first idle moment).
+  if (!small) tcl.UpdateIdleTasks();
   // The top-level window and its title.
   top_ = tk::OwnedWindow(tcl.NewPath(root, "busy"));
   tcl.Call({"toplevel", top()});

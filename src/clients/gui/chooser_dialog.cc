@@ -180,8 +180,10 @@ std::optional<int> ChooseLine(const ChooserSpec& spec) {
                             .height = kListHeightLines,
                             .on_double_click = [&dialog] { dialog.Deactivate("OK"); }});
   tcl.Call({"pack", list.path(), "-side", "top", "-fill", "both", "-expand", 1});
-  list.SetItems(spec.lines);
+  // Configured before the lines go in: Tk measures every line again on
+  // each configure of a list box (37 ms for 30,000 lines).
   UsePlatformSelectionColours(list.listbox());
+  list.SetItems(spec.lines);
   if (spec.lines.empty() && !spec.empty_hint.empty()) ShowEmptyHint(list.listbox(), spec.empty_hint);
   // The keyboard works the list: first letters move the selection, Return
   // on a selected line is "OK" (Return does nothing without a selection).
@@ -205,6 +207,10 @@ std::optional<int> ChooseLine(const ChooserSpec& spec) {
     PinWindow(dialog.window(), spec.root);
     if (spec.preselect) list.See(*spec.preselect);
   };
+  // A root window not mapped yet is mapped now, under the finished dialog:
+  // left to Tk, it would be mapped in the idle pass that maps the dialog,
+  // after it and so over it.
+  tcl.UpdateIdleTasks();
   // Shown until a button or the close control ends it; "OK" gives the
   // selected line.
   std::optional<std::string> pressed = dialog.Activate();

@@ -164,10 +164,9 @@ int main(const std::optional<std::string>& rooty, std::string_view progpath) {
     tcl.Call({"wm", "title", root, kMessageTitle});
     tcl.Call({"wm", "geometry", root,
               std::to_string(kMaxW) + "x" + std::to_string(kMaxH) + "+0+0"});
-    // Mapped now, before the first dialog: Tk would map it at its first idle
-    // moment, over a dialog already shown when no window manager keeps
-    // dialogs above their master.
-    tcl.Call({"update", "idletasks"});
+    // Not mapped here: the first window shown over it (the chooser once
+    // built, the busy window, a message) maps it just before itself, so it
+    // never stands empty while the chooser's list is made.
   }
   prefs::UseConfigurationErrorBox();
   GuardRootClose(root);
