@@ -76,9 +76,16 @@ std::vector<ClientLine> MakeClientLines(const BusyFactory& root, int protoflag,
   codes.reserve(index.size());
   for (size_t i = 0; i < index.size(); ++i) codes.push_back(index[i].code());
   const std::vector<size_t> sorted = internal::_igsort(codes);
-  // One line per client, or per client and protocol class it uses.
+  // One line per client, or per client and protocol class it uses (room
+  // for them counted first: a list of 20,000 clients is megabytes).
+  size_t count = sorted.size();
+  if (protoflag) {
+    count = 0;
+    for (size_t i = 0; i < index.size(); ++i)
+      for (std::string_view code : kClassCodes) count += index[i].plist().Contains(code) ? 1 : 0;
+  }
   std::vector<ClientLine> lines;
-  lines.reserve(sorted.size());
+  lines.reserve(count);
   for (size_t at : sorted) {
     const ClientIndex::Entry record = index[at];
     std::string ln = _makecname(record.id(), HIPAAstring(record.full(), record.guid(), mode));

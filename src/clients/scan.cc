@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 
 #include "clients/error.h"
 #include "clients/internal/store_internal.h"
@@ -244,16 +245,18 @@ ScanResult Scan(const BusyFactory& root, const std::string& pattern, bool live) 
     return none;
   }
   // Each client directory's files read, on the workers where the file system
-  // allows it; the results taken in name order.
-  std::vector<Found> found(dirs.size());
+  // allows it; the results taken in name order. A result lives from its
+  // work to its taking only (a slot of its own for each of 20,000 clients
+  // would be megabytes).
+  std::vector<std::unique_ptr<Found>> found(dirs.size());
   Scanner scanner;
   RunInOrder(
       dirs.size(), platform::Fs().ThreadSafe() ? kScanThreads : 1,
       platform::AvailableProcessors() >= 2 ? std::chrono::microseconds(0) : kSlowClient,
-      [&](size_t i) { found[i] = Examine(*top, base, dirs[i], live); },
+      [&](size_t i) { found[i] = std::make_unique<Found>(Examine(*top, base, dirs[i], live)); },
       [&](size_t i) {
-        scanner.Take(found[i]);
-        found[i] = Found();
+        scanner.Take(*found[i]);
+        found[i].reset();
       });
   // The busy window closes (with `busy` also when the scan throws).
   if (busy) busy->destroy();

@@ -280,14 +280,14 @@ std::vector<int> Interp::CallIntList(const Words& words) {
   return out;
 }
 
-std::string Interp::Call(const Words& words) {
+std::string Interp::Call(const Words& words) { return Call(words, {}); }
+
+std::string Interp::Call(const Words& words, const std::vector<std::string>& texts) {
   std::vector<Tcl_Obj*> objv;
-  objv.reserve(words.size());
-  for (const Word& w : words) {
-    Tcl_Obj* obj = w.NewObj();
-    Tcl_IncrRefCount(obj);
-    objv.push_back(obj);
-  }
+  objv.reserve(words.size() + texts.size());
+  for (const Word& w : words) objv.push_back(w.NewObj());
+  for (const std::string& text : texts) objv.push_back(NewTextObj(text));
+  for (Tcl_Obj* obj : objv) Tcl_IncrRefCount(obj);
   // An error kept by an outer event stays for its own frame; this call
   // rethrows only what its own callbacks raised.
   std::exception_ptr outer = std::exchange(pending_, nullptr);

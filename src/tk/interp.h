@@ -97,6 +97,9 @@ class Interp {
   // exception a C++ callback threw while the command ran.
   std::string Call(const Words& words);
   std::string Call(std::initializer_list<Word> words) { return Call(Words(words)); }
+  // As Call, with each of `texts` a further word after `words`: thousands
+  // of texts (the lines of a list) go in without a Word made of each.
+  std::string Call(const Words& words, const std::vector<std::string>& texts);
   // As Call, with the result read as a Tcl list.
   std::vector<std::string> CallList(const Words& words);
   std::vector<std::string> CallList(std::initializer_list<Word> words) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace velmora::tk {
 namespace {
@@ -298,9 +299,27 @@ void ScrolledListBox::SetItems(const std::vector<std::string>& items) {
   bool never = options_.select_mode == SelectMode::kNever;
   if (never) tcl.Call({listbox_, "configure", "-state", "normal"});
   tcl.Call({listbox_, "delete", 0, "end"});
-  Words insert = {listbox_, "insert", "end"};
-  for (const std::string& item : items) insert.emplace_back(item);
-  if (!items.empty()) tcl.Call(insert);
+  if (!items.empty()) tcl.Call({listbox_, "insert", "end"}, items);
+  if (never) tcl.Call({listbox_, "configure", "-state", "disabled"});
+}
+
+void ScrolledListBox::SetItems(std::vector<std::string>&& items) {
+  constexpr size_t kChunk = 1024;  // lines a call; each call's texts freed after it
+  Interp& tcl = Interp::Get();
+  bool never = options_.select_mode == SelectMode::kNever;
+  if (never) tcl.Call({listbox_, "configure", "-state", "normal"});
+  tcl.Call({listbox_, "delete", 0, "end"});
+  std::vector<std::string> chunk;
+  for (size_t from = 0; from < items.size(); from += kChunk) {
+    const size_t to = std::min(items.size(), from + kChunk);
+    // Cleared first: a string moved onto another keeps that one's buffer.
+    chunk.clear();
+    chunk.insert(chunk.end(), std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(from)),
+                 std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(to)));
+    tcl.Call({listbox_, "insert", "end"}, chunk);
+  }
+  chunk = {};
+  items = {};
   if (never) tcl.Call({listbox_, "configure", "-state", "disabled"});
 }
 

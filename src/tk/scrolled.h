@@ -196,6 +196,9 @@ class ScrolledListBox {
   const std::string& listbox() const { return listbox_; }
   // Replaces all lines (shown as Tk text; any bytes are accepted).
   void SetItems(const std::vector<std::string>& items);
+  // As SetItems, each text given up once Tk holds it: a long list is not
+  // held twice.
+  void SetItems(std::vector<std::string>&& items);
   std::vector<std::string> Items();
   int Size();
   // Indices of the selected lines, ascending.

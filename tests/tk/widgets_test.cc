@@ -193,6 +193,22 @@ TEST_F(WidgetsTest, ListBoxItemsSelectionAndScrolling) {
   EXPECT_TRUE(list.Selection().empty());
 }
 
+TEST_F(WidgetsTest, ListBoxLinesHandedOverArriveWholeAndInOrder) {
+  // Handed over, the lines go in by parts; each count crosses a part's end
+  // differently, and the lines already shown are replaced.
+  ScrolledListBox list(top_, {.height = 5});
+  list.SetItems({"old 1", "old 2"});
+  for (int count : {0, 1, 1023, 1024, 1025, 3000}) {
+    SCOPED_TRACE(count);
+    std::vector<std::string> items;
+    for (int i = 0; i < count; ++i) items.push_back("line " + std::to_string(i));
+    if (count > 1024) items[1024] = kTricky;
+    std::vector<std::string> given = items;
+    list.SetItems(std::move(given));
+    EXPECT_EQ(list.Items(), items);
+  }
+}
+
 TEST_F(WidgetsTest, ListBoxDoubleClickAndNeverMode) {
   int double_clicks = 0;
   ScrolledListBox list(top_, {.on_double_click = [&] { ++double_clicks; }});

@@ -1,10 +1,14 @@
 #include "clients/gui/chooser.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "clients/gui/busy_box.h"
 #include "clients/client_lines.h"
 #include "clients/error.h"
 #include "clients/gui/internal/chooser_dialog.h"
 #include "clients/masking.h"
+#include "clients/protocol_classes.h"
 #include "inistore/ini.h"
 #include "platform/file_error.h"
 #include "platform/file_system.h"
@@ -95,28 +99,40 @@ std::optional<ConfigDict> SelectClient(const std::string& root, int protoflag, c
   // The list lines, from the index or a scan under the busy window.
   std::vector<ClientLine> lines = MakeClientLines(TkBusyFactory(root), protoflag, pathn, shamselect);
   const std::string base = pathn ? pathn->substr(0, pathn->size() - 1) : DataPath(localedict()) + "\\";
-  // The dialog, with the previous choice preselected.
-  std::vector<std::string> texts, names;
-  texts.reserve(lines.size());
-  names.reserve(lines.size());
-  for (const ClientLine& line : lines) {
-    texts.push_back(line.text);
-    names.push_back(line.id);
+  // The dialog, with the previous choice preselected. The texts move into
+  // it, and the lines go (a list of 20,000 clients is megabytes): only the
+  // code name and class of the chosen one are used after it.
+  const std::optional<int> preselect = Preselection(lines, prevclient, prevproto, mode);
+  internal::ChooserSpec spec{.root = root,
+                             .title = title,
+                             .lines = {},
+                             .font = internal::FixedFont(env),
+                             .preselect = preselect,
+                             .names = {},
+                             .empty_hint = EmptyListHint(base, pathn.has_value(), protoflag)};
+  std::vector<std::string> ids;
+  std::vector<uint8_t> classes;  // in protocol mode: the class of each line, in kClassCodes
+  spec.lines.reserve(lines.size());
+  ids.reserve(lines.size());
+  if (protoflag) classes.reserve(lines.size());
+  for (ClientLine& line : lines) {
+    spec.lines.push_back(std::move(line.text));
+    ids.push_back(std::move(line.id));
+    if (protoflag)
+      classes.push_back(static_cast<uint8_t>(
+          std::find(kClassCodes.begin(), kClassCodes.end(), line.pcode) - kClassCodes.begin()));
   }
-  std::optional<int> chosen = internal::ChooseLine({.root = root,
-                                                    .title = title,
-                                                    .lines = std::move(texts),
-                                                    .font = internal::FixedFont(env),
-                                                    .preselect = Preselection(lines, prevclient,
-                                                                              prevproto, mode),
-                                                    .names = std::move(names),
-                                                    .empty_hint = EmptyListHint(base, pathn.has_value(), protoflag),
-                                                    });
+  std::vector<ClientLine>().swap(lines);
+  spec.names = ids;
+  std::optional<int> chosen = internal::ChooseLine(std::move(spec));
   // Nothing chosen: nothing returned.
   if (!chosen) return std::nullopt;
   // The chosen client's file, read; a code name that could leave the
   // client's directory, or a file without client.clientid, gives nothing.
-  const ClientLine& line = lines[static_cast<size_t>(*chosen)];
+  const size_t at = static_cast<size_t>(*chosen);
+  const ClientLine line{.text = {},
+                        .id = ids[at],
+                        .pcode = protoflag ? std::string(kClassCodes.at(classes[at])) : std::string()};
   try {
     CheckCodeName(line.id);
   } catch (const Error&) {

@@ -163,7 +163,7 @@ std::string ChooserGeometry() {
          std::to_string(kTop);
 }
 
-std::optional<int> ChooseLine(const ChooserSpec& spec) {
+std::optional<int> ChooseLine(ChooserSpec spec) {
   tk::Interp& tcl = tk::Interp::Get();
   // The dialog; placed, pinned and frozen when it is shown.
   auto shown = std::make_shared<std::function<void()>>();
@@ -183,8 +183,9 @@ std::optional<int> ChooseLine(const ChooserSpec& spec) {
   // Configured before the lines go in: Tk measures every line again on
   // each configure of a list box (37 ms for 30,000 lines).
   UsePlatformSelectionColours(list.listbox());
-  list.SetItems(spec.lines);
-  if (spec.lines.empty() && !spec.empty_hint.empty()) ShowEmptyHint(list.listbox(), spec.empty_hint);
+  const bool no_lines = spec.lines.empty();
+  list.SetItems(std::move(spec.lines));
+  if (no_lines && !spec.empty_hint.empty()) ShowEmptyHint(list.listbox(), spec.empty_hint);
   // The keyboard works the list: first letters move the selection, Return
   // on a selected line is "OK" (Return does nothing without a selection).
   dialog.SetInitialFocus(list.listbox());
@@ -202,7 +203,7 @@ std::optional<int> ChooseLine(const ChooserSpec& spec) {
   // The keyboard cursor starts there, or on the first line (Tk leaves it
   // on the last line added).
   if (spec.preselect) list.Select(*spec.preselect);
-  else if (!spec.lines.empty()) tcl.Call({list.listbox(), "activate", 0});
+  else if (!no_lines) tcl.Call({list.listbox(), "activate", 0});
   *shown = [&] {
     PinWindow(dialog.window(), spec.root);
     if (spec.preselect) list.See(*spec.preselect);

@@ -41,6 +41,7 @@ std::string ChooserGeometry();
 // Shows the dialog modally. Returns the index of the line selected when "OK"
 // was pressed or a line double-clicked; nothing for "Cancel", the close
 // control, or "OK" with no line selected. Throws tk::Error when Tk fails.
-std::optional<int> ChooseLine(const ChooserSpec& spec);
+// The lines are handed on to Tk, not kept.
+std::optional<int> ChooseLine(ChooserSpec spec);
 
 }  // namespace velmora::clients::internal
