@@ -48,12 +48,13 @@ inline constexpr size_t kMaxIntDigits = 4300;
 // kMemoryFloor bytes, counting the heap blocks it makes as the allocator
 // gives them (texts, containers, and the room of every vector it grows: the
 // stack, the memo, a list's or dictionary's items, the old block too while
-// a vector moves). With the input itself, a decode stays within 32 bytes per
-// input byte; a stream of one-byte values (a list of Nones, DUP after DUP)
-// cannot, and is refused.
+// a vector moves). With the input itself, the decode of a stream of 1 MB or
+// more stays within 32 bytes per input byte; a stream of one- or two-byte
+// values in one list (Nones, DUP after DUP, small integers) cannot, and is
+// refused.
 inline constexpr size_t kMemoryFactor = 28;
-// (A small stream may take more per byte: a list nested 999 deep that our
-// own writer writes in 6 KB takes 300 KB to decode.)
+// What any stream may take, so that a small one may take more per byte: a
+// list nested 999 deep that our own writer writes in 6 KB takes 300 KB.
 inline constexpr size_t kMemoryFloor = size_t{1} << 20;
 
 // A stream the reader refuses. what() reads
