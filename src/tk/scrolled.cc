@@ -37,9 +37,9 @@ std::string ScrollCommand(Interp& tcl, const std::string& bar, ScrollMode mode,
         Interp& t = Interp::Get();
         if (args.size() != 2 || !t.WindowExists(bar)) return std::string();
         t.Call({bar, "set", args[0], args[1]});
-        bool needed = (!once_mapped || t.Call({"winfo", "ismapped", owner}) == "1") &&
-                      (Real(args[0]) > 0.0 || Real(args[1]) < 1.0);
-        ShowBar(t, bar, BarWanted(mode, needed));
+        // Unmapped, the widget has no size yet: the bar stays as it was set.
+        if (once_mapped && t.Call({"winfo", "ismapped", owner}) != "1") return std::string();
+        ShowBar(t, bar, BarWanted(mode, Real(args[0]) > 0.0 || Real(args[1]) < 1.0));
         return std::string();
       },
       owner);
@@ -197,7 +197,7 @@ void ScrolledFrame::See(const std::string& widget) {
 
 // ---- ScrolledCanvas
 
-ScrolledCanvas::ScrolledCanvas(std::string_view parent, ScrolledCanvasOptions options) {
+ScrolledCanvas::ScrolledCanvas(std::string_view parent, ScrolledCanvasOptions options) : options_(options) {
   Interp& tcl = Interp::Get();
   window_ = OwnedWindow(tcl.NewPath(parent, "scrolledcanvas"));
   tcl.Call({"frame", path()});
@@ -222,6 +222,13 @@ void ScrolledCanvas::SetContentSize(const ContentSize& size) {
   if (!labels_.empty())
     SetCanvasArea(tcl, labels_, size.row_label_width, size.height, size.row_label_width,
                   asked_height);
+  // Bars that wait for the mapping are shown now if the content cannot fit
+  // in what the canvas asks for, so that the window is mapped once at its
+  // final size; once mapped the scroll commands keep them right.
+  if (options_.bars_once_mapped && tcl.Call({"winfo", "ismapped", canvas_}) != "1") {
+    ShowBar(tcl, bars_->horizontal_bar(), BarWanted(options_.horizontal, size.width > size.max_width));
+    ShowBar(tcl, bars_->vertical_bar(), BarWanted(options_.vertical, size.height > size.max_height));
+  }
 }
 
 void ScrolledCanvas::CentreOn(const std::string& item) {

@@ -33,8 +33,9 @@ struct ScrollBarsOptions {
   // Widgets gridded left of the scrolled one, in this order, that scroll
   // with it up and down but never sideways (a column of row labels).
   std::vector<std::string> vertical_followers{};
-  // A dynamic bar shows only once the scrolled widget is mapped: before, a
-  // widget without its size yet reports any content as out of view.
+  // A dynamic bar follows the view only once the scrolled widget is mapped:
+  // before, a widget without its size yet reports any content as out of
+  // view, and the bar stays as it is (hidden, or as its user set it).
   bool once_mapped = false;
 };
 
@@ -153,7 +154,9 @@ class ScrolledCanvas {
     int row_label_width = 0;  // the row-label canvas's whole width
   };
   // Sets the scrolled area and asks for its size, up to the maximum; the
-  // row-label canvas asks for its width and the same height.
+  // row-label canvas asks for its width and the same height. Bars that wait
+  // for the mapping show at once, before it, where the content is larger
+  // than the maximum.
   void SetContentSize(const ContentSize& size);
   // Scrolls so that the item `item` of canvas() shows: centred in each
   // direction in which it was not wholly in view. Nothing when there is no
@@ -164,6 +167,7 @@ class ScrolledCanvas {
   bool VerticalShown() { return bars_->VerticalShown(); }
 
  private:
+  ScrolledCanvasOptions options_;
   OwnedWindow window_;
   std::string canvas_;
   std::string labels_;

@@ -28,9 +28,28 @@ int Index(Interp& tcl, const std::string& entry, std::string_view which) {
 
 }  // namespace
 
+// Makes the entry PATH with the options ARGS, wraps its Entry class tag in
+// BEFORE ... AFTER, puts SHARED after its own path tag and BEFORE first, and
+// inserts TEXT: one call per field, since a grid makes thousands of them.
+constexpr std::string_view kNewEntryProc = "::velmora_new_validated_entry";
+constexpr std::string_view kNewEntryScript = R"tcl(
+proc ::velmora_new_validated_entry {path before after shared text args} {
+    entry $path {*}$args
+    set tags [list $before]
+    foreach tag [bindtags $path] {
+        lappend tags $tag
+        if {$tag eq "Entry"} { lappend tags $after }
+        if {$tag eq $path} { lappend tags {*}$shared }
+    }
+    bindtags $path $tags
+    if {$text ne ""} { $path insert 0 $text }
+}
+)tcl";
+
 void ValidatedEntry::InstallClassBindings() {
   static bool installed = false;
   if (installed) return;
+  Interp::Get().EvalScript(kNewEntryScript);
   for (std::string_view event : kChangingEvents) {
     bool paste = event == "<<Paste>>";
     Bind(kBeforeTag, event, [paste](const Interp::Args& f) {
@@ -50,7 +69,8 @@ ValidatedEntry::ValidatedEntry(std::string_view parent, EntryOptions options)
   Interp& tcl = Interp::Get();
   InstallClassBindings();
   window_ = OwnedWindow(tcl.NewPath(parent, "entry"));
-  Words create = {"entry", path()};
+  Words create = {kNewEntryProc, path(), kBeforeTag, kAfterTag, Word::List(options_.bind_tags),
+                  options_.initial_text};
   auto option = [&](std::string_view name, const std::string& value) {
     if (value.empty()) return;
     create.emplace_back(name);
@@ -61,25 +81,16 @@ ValidatedEntry::ValidatedEntry(std::string_view parent, EntryOptions options)
   option("-justify", options_.justify);
   option("-show", options_.show);
   tcl.Call(create);
-  normal_background_ = tcl.Call({path(), "cget", "-background"});
-  std::vector<std::string> tags = tcl.CallList({"bindtags", path()});
-  std::vector<std::string> wrapped;
-  for (const std::string& tag : tags) {
-    if (tag == "Entry") {
-      wrapped.emplace_back(kBeforeTag);
-      wrapped.push_back(tag);
-      wrapped.emplace_back(kAfterTag);
-    } else {
-      wrapped.push_back(tag);
-    }
-  }
-  // The entry's own path tag comes first; the snapshot must precede it too.
-  wrapped.erase(std::find(wrapped.begin(), wrapped.end(), std::string(kBeforeTag)));
-  wrapped.insert(wrapped.begin(), std::string(kBeforeTag));
-  tcl.Call({"bindtags", path(), Word::List(wrapped)});
   Registry()[path()] = this;
-  if (options_.initial_text.empty()) ShowValidity(Classify(""));
-  else SetText(options_.initial_text);
+  // The field holds plain ASCII exactly as it was given; anything else is
+  // read back as Tk keeps it.
+  const std::string& text = options_.initial_text;
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+  accepted_text_ = plain ? text : Text();
+  // Classified as SetText does (pink, and the bell for a refused value).
+  Validity validity = Classify(accepted_text_);
+  ShowValidity(validity);
+  if (validity == Validity::kError && !text.empty()) tcl.Bell(path());
 }
 
 ValidatedEntry::~ValidatedEntry() { Registry().erase(path()); }
@@ -121,9 +132,17 @@ Validity ValidatedEntry::Classify(const std::string& text) {
 
 void ValidatedEntry::ShowValidity(Validity validity) {
   validity_ = validity;
-  bool plain = validity == Validity::kValid;
-  Interp::Get().Call({path(), "configure", "-background",
-                      plain ? normal_background_ : std::string(kPartialBackground)});
+  ShowPartial(validity != Validity::kValid);
+}
+
+// Only a change of colour reaches Tk: a grid of thousands of cells that are
+// all valid asks nothing of Tk for their backgrounds.
+void ValidatedEntry::ShowPartial(bool partial) {
+  if (partial == shown_partial_) return;
+  Interp& tcl = Interp::Get();
+  if (partial && normal_background_.empty()) normal_background_ = tcl.Call({path(), "cget", "-background"});
+  tcl.Call({path(), "configure", "-background", partial ? std::string(kPartialBackground) : normal_background_});
+  shown_partial_ = partial;
 }
 
 void ValidatedEntry::Before(bool paste) {

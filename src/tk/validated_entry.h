@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/validators.h"
 #include "tk/widget.h"
@@ -46,6 +47,10 @@ struct EntryOptions {
   std::string show{};          // e.g. "*" for passwords; plain text when empty
   Validator validator{};       // none: every text is valid
   std::string initial_text{};  // set (and classified) at construction
+  // Binding tags put right after the entry's own path tag: one tag that many
+  // fields share binds an event once for all of them (a grid of thousands of
+  // cells), where bindings on each path would cost a command per field.
+  std::vector<std::string> bind_tags{};
 };
 
 class ValidatedEntry {
@@ -91,10 +96,12 @@ class ValidatedEntry {
   void After();
   Validity Classify(const std::string& text);
   void ShowValidity(Validity validity);
+  void ShowPartial(bool partial);
 
   EntryOptions options_;
   OwnedWindow window_;
-  std::string normal_background_;
+  std::string normal_background_;  // read when the field first turns pink
+  bool shown_partial_ = false;     // the pink background shows
   std::optional<State> before_;
   std::string accepted_text_;
   Validity validity_ = Validity::kValid;

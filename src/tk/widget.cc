@@ -98,13 +98,17 @@ GrabGuard::~GrabGuard() {
   }
 }
 
-void PlaceCentred(std::string_view window) {
+std::string CentredPlace(std::string_view window) {
   Interp& tcl = Interp::Get();
   tcl.Call({"update", "idletasks"});
   auto number = [&](std::string_view what) { return tcl.CallInt({"winfo", what, window}); };
   int x = std::max(0, (number("screenwidth") - number("reqwidth")) / 2);
   int y = std::max(0, (number("screenheight") - number("reqheight")) / 3);
-  tcl.Call({"wm", "geometry", window, "+" + std::to_string(x) + "+" + std::to_string(y)});
+  return "+" + std::to_string(x) + "+" + std::to_string(y);
+}
+
+void PlaceCentred(std::string_view window) {
+  Interp::Get().Call({"wm", "geometry", window, CentredPlace(window)});
 }
 
 std::string Geometry(std::string_view window) { return Interp::Get().Call({"wm", "geometry", window}); }

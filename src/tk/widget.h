@@ -70,6 +70,8 @@ class GrabGuard {
 // Places the top-level `window` centred horizontally on the screen with a
 // third of the free height above it, from its requested size.
 void PlaceCentred(std::string_view window);
+// Where PlaceCentred would put it, "+X+Y" (after pending layout).
+std::string CentredPlace(std::string_view window);
 // The window's geometry string ("WxH+X+Y").
 std::string Geometry(std::string_view window);
 // Makes `window` a transient window of `master`. A shown window stays

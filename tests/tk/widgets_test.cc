@@ -150,20 +150,38 @@ TEST_F(WidgetsTest, ScrolledCanvasCentresAnItemAndItsRowLabelsFollowUpAndDownOnl
   area.CentreOn("nosuchtag");  // nothing to show: no change, no error
 }
 
+// Bars that wait for the mapping are settled from the content's size before
+// it, so that the window is mapped once at the size it keeps; a content that
+// fits shows none (an unmapped canvas alone would ask for both).
 TEST_F(WidgetsTest, ScrolledCanvasBarsCanWaitForTheMapping) {
-  for (bool once_mapped : {false, true}) {
-    SCOPED_TRACE(once_mapped ? "once mapped" : "at once");
+  struct Case {
+    const char* name;
+    bool once_mapped;
+    int width, height;   // the content
+    bool before;         // bars shown before the mapping
+    bool after;          // and once mapped
+  };
+  for (const Case& c : {Case{"at once, too large", false, 2000, 1500, true, true},
+                        Case{"once mapped, too large", true, 2000, 1500, true, true},
+                        Case{"once mapped, fits", true, 150, 100, false, false}}) {
+    SCOPED_TRACE(c.name);
     tcl().Call({"wm", "withdraw", top_});
-    ScrolledCanvas area(top_, {.bars_once_mapped = once_mapped});
-    area.SetContentSize({.width = 2000, .height = 1500, .max_width = 200, .max_height = 150});
+    ScrolledCanvas area(top_, {.bars_once_mapped = c.once_mapped});
+    area.SetContentSize({.width = c.width, .height = c.height, .max_width = 200, .max_height = 150});
     tcl().Call({"pack", area.path()});
     tcl().Update();
-    EXPECT_EQ(area.HorizontalShown(), !once_mapped);
-    EXPECT_EQ(area.VerticalShown(), !once_mapped);
+    EXPECT_EQ(area.HorizontalShown(), c.before);
+    EXPECT_EQ(area.VerticalShown(), c.before);
+    const int width = tcl().CallInt({"winfo", "reqwidth", top_});
+    const int height = tcl().CallInt({"winfo", "reqheight", top_});
     tcl().Call({"wm", "deiconify", top_});
     Show();
-    EXPECT_TRUE(area.HorizontalShown());
-    EXPECT_TRUE(area.VerticalShown());
+    EXPECT_EQ(area.HorizontalShown(), c.after);
+    EXPECT_EQ(area.VerticalShown(), c.after);
+    if (c.once_mapped) {
+      EXPECT_EQ(tcl().CallInt({"winfo", "reqwidth", top_}), width);
+      EXPECT_EQ(tcl().CallInt({"winfo", "reqheight", top_}), height);
+    }
   }
 }
 

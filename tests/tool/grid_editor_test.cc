@@ -308,6 +308,39 @@ TEST_F(GridEditorTest, WideGridScrollsAndTabBringsCellsIntoView) {
   editor.Run();
 }
 
+// The window appears once, complete: from its mapping on, it keeps the size
+// and place it was mapped at (a bar added after the mapping would resize
+// it, and the centring would move it), narrow and wide alike.
+TEST_F(GridEditorTest, TheGridIsMappedOnceAtItsFinalSizeAndPlace) {
+  for (int traces : {4, 64}) {
+    SCOPED_TRACE(std::to_string(traces) + " traces");
+    std::string values, scale;
+    for (int i = 0; i < traces; ++i) {
+      values += (i ? "|" : "") + std::to_string(i) + ".5";
+      scale += (i ? "|" : "") + std::string("10");
+    }
+    ConfigDict ls = LastSettings(values, scale, values, values);
+    GridEditor editor(".", ls, "", kFile);
+    const std::string dialog = editor.dialog().window();
+    std::vector<std::string> seen;  // the window's geometry at its map and every change after
+    auto record = [&, dialog](const tk::Interp::Args& f) {
+      if (f.at(0) != dialog || tcl().Call({"winfo", "ismapped", dialog}) != "1") return;
+      std::string now = tcl().Call({"wm", "geometry", dialog});
+      if (seen.empty() || seen.back() != now) seen.push_back(now);
+    };
+    tk::Bind(dialog, "<Map>", record, {"%W"}, true);
+    tk::Bind(dialog, "<Configure>", record, {"%W"}, true);
+    OnNextModal([&](const std::string& shown) {
+      tcl().Update();
+      EXPECT_EQ(editor.HorizontalBarShown(), traces > 8);
+      PressButton(shown, "Cancel");
+    });
+    editor.Run();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.size(), 1u) << testing::PrintToString(seen);
+  }
+}
+
 TEST_F(GridEditorTest, RowLabelsStayInViewWhileAWideGridScrolls) {
   std::string threshold, scale;
   for (int i = 0; i < 64; ++i) {

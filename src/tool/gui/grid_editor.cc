@@ -73,7 +73,7 @@ GridEditor::GridEditor(std::string_view root, ConfigDict& ls, std::string_view f
   });
   BuildBody();
   BuildGrid(fmt);
-  PlaceItems();
+  SizeBody();
   // The operator starts typing in the first cell; Tab goes through the
   // cells before it reaches the buttons.
   if (!cells_.empty()) dialog_->SetInitialFocus(cells_[0]->path());
@@ -109,11 +109,15 @@ void GridEditor::BuildGrid(std::string_view fmt) {
     tcl.Call({"label", label, "-text", heading});
     heading_labels_.push_back(label);
   }
-  cells_.reserve(kRows.size() * n);
-  for (size_t row = 0; row < kRows.size(); ++row) {
+  for (const RowSpec& spec : kRows) {
     std::string label = tcl.NewPath(labels_, "rowlabel");
-    tcl.Call({"label", label, "-text", kRows[row].label});
+    tcl.Call({"label", label, "-text", spec.label});
     row_labels_.push_back(label);
+  }
+  cells_.reserve(kRows.size() * n);
+  cell_items_.reserve(kRows.size() * n);
+  BindCells();
+  for (size_t row = 0; row < kRows.size(); ++row) {
     for (size_t column = 0; column < n; ++column) {
       switch (row) {
         case 0: AddCell(row, DecimalText(lists_.threshold[column])); break;
@@ -121,8 +125,14 @@ void GridEditor::BuildGrid(std::string_view fmt) {
         case 2: AddCell(row, DecimalText(lists_.low[column])); break;
         default: AddCell(row, DecimalText(lists_.high[column])); break;
       }
+      // Each cell goes into the canvas as it is made: Tk's bookkeeping of
+      // the widgets it holds on to grows with every cell, and each call
+      // that a widget serves walks it.
+      if (cells_.size() == 1) PlaceLabels();
+      PlaceCell(row, column);
     }
   }
+  if (cells_.empty()) PlaceLabels();
   if (!cells_.empty()) {
     for (const char* option : {"-highlightcolor", "-highlightbackground", "-highlightthickness"})
       normal_ring_.push_back(tcl.Call({cells_[0]->path(), "cget", option}));
@@ -135,35 +145,63 @@ void GridEditor::AddCell(size_t row, const std::string& text) {
       canvas_, tk::EntryOptions{.width = kCellWidth,
                                 .justify = "right",
                                 .validator = RuleOf(kRows[row].kind),
-                                .initial_text = text});
+                                .initial_text = text,
+                                .bind_tags = {cell_tag_}});
   tk::ValidatedEntry* raw = cell.get();
   raw->OnChange([this, raw] { ClearMark(*raw); });
-  std::string path = raw->path();
-  size_t position = cells_.size();
-  tk::Bind(path, "<FocusIn>", [this, path](const tk::Interp::Args&) { OnFocusIn(path); });
-  tk::Bind(path, "<FocusOut>", [this, path](const tk::Interp::Args&) { OnFocusOut(path); });
-  // The key's character, kept at its press; its release, after the cell's
-  // rule has answered, tells whether it was refused.
-  tk::Bind(path, "<KeyPress>", [this](const tk::Interp::Args& key) { last_key_ = key.at(0); }, {"%A"});
-  tk::Bind(path, "<KeyRelease>", [this, position](const tk::Interp::Args&) { OnKey(position, last_key_); });
   refused_seen_.push_back(raw->refused_count());
-  // The canvas unmaps cells scrolled out of view, and Tk's own traversal
-  // passes over unmapped windows: Tab moves from cell to cell here, bringing
-  // the next one into view first. The script is constant; only the command
-  // name made here goes into it.
-  tk::Interp& tcl = tk::Interp::Get();
-  if (tab_command_.empty()) {
-    tab_command_ = tcl.CreateFunction(
-        "gridtab",
-        [this](const tk::Interp::Args& args) {
-          return args.size() == 2 && TabFrom(args[0], args[1] == "next") ? "1" : "0";
-        },
-        canvas_);
-  }
-  tcl.Call({"bind", path, "<<NextWindow>>", "if {[" + tab_command_ + " %W next]} break"});
-  tcl.Call({"bind", path, "<<PrevWindow>>", "if {[" + tab_command_ + " %W prev]} break"});
-  cell_index_[path] = cells_.size();
+  cell_index_[raw->path()] = cells_.size();
   cells_.push_back(std::move(cell));
+}
+
+// The cells' events, bound once on the tag that every cell carries: a
+// thousand traces make four thousand cells, and bindings on each would cost
+// Tk a command and a binding table entry per cell and event. The command
+// dies with the canvas; the scripts are constant and get only %-fields.
+void GridEditor::BindCells() {
+  tk::Interp& tcl = tk::Interp::Get();
+  cell_tag_ = "VelmoraGridCell" + canvas_;
+  std::string command = tcl.CreateFunction(
+      "gridcell",
+      [this](const tk::Interp::Args& args) -> std::string {
+        if (args.size() != 3) return "0";
+        const std::string& event = args[0];
+        const std::string& path = args[1];
+        if (event == "focusin") OnFocusIn(path);
+        else if (event == "focusout") OnFocusOut(path);
+        // The key's character, kept at its press; its release, after the
+        // cell's rule has answered, tells whether it was refused.
+        else if (event == "press") last_key_ = args[2];
+        else if (event == "release") {
+          auto it = cell_index_.find(path);
+          if (it != cell_index_.end()) OnKey(it->second, last_key_);
+        }
+        // The canvas unmaps cells scrolled out of view, and Tk's own
+        // traversal passes over unmapped windows: Tab moves from cell to
+        // cell here, bringing the next one into view first.
+        else if (event == "next" || event == "prev") return TabFrom(path, event == "next") ? "1" : "0";
+        return "0";
+      },
+      canvas_);
+  auto bind = [&](const char* sequence, const std::string& script) {
+    tcl.Call({"bind", cell_tag_, sequence, script});
+  };
+  bind("<FocusIn>", command + " focusin %W {}");
+  bind("<FocusOut>", command + " focusout %W {}");
+  bind("<KeyPress>", command + " press %W %A");
+  bind("<KeyRelease>", command + " release %W {}");
+  bind("<<NextWindow>>", "if {[" + command + " next %W {}]} break");
+  bind("<<PrevWindow>>", "if {[" + command + " prev %W {}]} break");
+}
+
+GridEditor::~GridEditor() {
+  // The tag outlives the cells in Tk's binding table; its bindings go.
+  try {
+    tk::Interp& tcl = tk::Interp::Get();
+    for (const std::string& sequence : tcl.CallList({"bind", cell_tag_})) tcl.Call({"bind", cell_tag_, sequence, ""});
+  } catch (...) {
+    // A destructor never throws; the bindings only cost a few bytes.
+  }
 }
 
 bool GridEditor::TabFrom(const std::string& cell, bool forward) {
@@ -180,8 +218,9 @@ bool GridEditor::TabFrom(const std::string& cell, bool forward) {
 }
 
 // Row 0: the headings over columns 1 to n; rows 1 to 4: a label in column 0
-// and the cells. Every column as wide as the widest cell or heading.
-void GridEditor::PlaceItems() {
+// and the cells. Every column as wide as the widest cell or heading: every
+// cell is alike, so the first one made gives their size.
+void GridEditor::PlaceLabels() {
   tk::Interp& tcl = tk::Interp::Get();
   auto req = [&](const std::string& w, const char* what) { return Pixels(tcl, {"winfo", what, w}); };
   for (const std::string& label : row_labels_)
@@ -195,8 +234,7 @@ void GridEditor::PlaceItems() {
     column_width_ = std::max(column_width_, req(cells_[0]->path(), "reqwidth") + 2 * kCellGap);
     row_height_ = std::max(row_height_, req(cells_[0]->path(), "reqheight") + 2 * kCellGap);
   }
-  size_t n = columns();
-  for (size_t column = 0; column < n; ++column) {
+  for (size_t column = 0; column < heading_labels_.size(); ++column) {
     int centre = static_cast<int>(column) * column_width_ + column_width_ / 2;
     tcl.Call({canvas_, "create", "window", centre, 0, "-window", heading_labels_[column],
               "-anchor", "n"});
@@ -205,13 +243,20 @@ void GridEditor::PlaceItems() {
     int top = heading_height_ + static_cast<int>(row) * row_height_;
     tcl.Call({labels_, "create", "window", kLabelPad, top + row_height_ / 2, "-window",
               row_labels_[row], "-anchor", "w"});
-    for (size_t column = 0; column < n; ++column) {
-      int left = static_cast<int>(column) * column_width_;
-      cell_items_.push_back(tcl.Call({canvas_, "create", "window", left + kCellGap,
-                                      top + kCellGap, "-window", Cell(row, column).path(),
-                                      "-anchor", "nw"}));
-    }
   }
+}
+
+void GridEditor::PlaceCell(size_t row, size_t column) {
+  int top = heading_height_ + static_cast<int>(row) * row_height_;
+  int left = static_cast<int>(column) * column_width_;
+  cell_items_.push_back(tk::Interp::Get().Call({canvas_, "create", "window", left + kCellGap, top + kCellGap,
+                                                "-window", cells_.back()->path(), "-anchor", "nw"}));
+}
+
+// The canvas asks for the whole grid, up to the screen less a margin.
+void GridEditor::SizeBody() {
+  tk::Interp& tcl = tk::Interp::Get();
+  size_t n = columns();
   int width = static_cast<int>(n) * column_width_;
   int height = heading_height_ + static_cast<int>(kRows.size()) * row_height_;
   int max_width = Pixels(tcl, {"winfo", "screenwidth", canvas_}) - kScreenMargin - label_width_;
@@ -236,10 +281,17 @@ bool GridEditor::Run() { return dialog_->Activate() == std::string(kOk); }
 void GridEditor::OnShown() {
   tk::Interp& tcl = tk::Interp::Get();
   tk::MakeTransient(dialog_->window(), root_);
-  // Settle the scroll bars on the mapped size, then centre on that size.
+  // The bars were settled before the mapping (SetContentSize), so the window
+  // is where it belongs; should the mapped size still differ, it is centred
+  // again on that size.
   tcl.Update();
-  tk::PlaceCentred(dialog_->window());
-  tcl.Update();
+  const std::string& window = dialog_->window();
+  std::string geometry = tk::Geometry(window);
+  std::string place = tk::CentredPlace(window);
+  if (geometry.substr(std::min(geometry.size(), geometry.find_first_of("+-"))) != place) {
+    tcl.Call({"wm", "geometry", window, place});
+    tcl.Update();
+  }
 }
 
 bool GridEditor::OnPress(const std::string& button) {

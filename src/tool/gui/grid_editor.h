@@ -64,6 +64,7 @@ class GridEditor {
   GridEditor(std::string_view root, ConfigDict& ls, std::string_view fmt, std::string fname);
   GridEditor(const GridEditor&) = delete;
   GridEditor& operator=(const GridEditor&) = delete;
+  ~GridEditor();
 
   // Shows the dialog modally (centred, a third of the free height above it)
   // and waits. Returns true after OK, with the four lists of the dictionary
@@ -90,8 +91,11 @@ class GridEditor {
  private:
   void BuildBody();
   void BuildGrid(std::string_view fmt);
+  void BindCells();
   void AddCell(size_t row, const std::string& text);
-  void PlaceItems();
+  void PlaceLabels();
+  void PlaceCell(size_t row, size_t column);
+  void SizeBody();
   void OnShown();
   bool OnPress(const std::string& button);
   // The first decimal cell, in row order, whose text has no value.
@@ -123,7 +127,7 @@ class GridEditor {
   std::vector<std::unique_ptr<tk::ValidatedEntry>> cells_;  // row by row
   std::unordered_map<std::string, size_t> cell_index_;       // path -> position in cells_
   std::vector<std::string> cell_items_;                      // canvas item of each cell
-  std::string tab_command_;
+  std::string cell_tag_;  // the binding tag that every cell carries
   // Item geometry: the label column's width, a cell column's width, the
   // heading row's height and a cell row's height, in pixels.
   int label_width_ = 0, column_width_ = 0, heading_height_ = 0, row_height_ = 0;
