@@ -53,7 +53,8 @@ struct ClientDir {
   std::string name;   // as listed
   uint32_t attributes = platform::kInvalidFileAttributes;  // as listed, where the listing gives them
   bool operator<(const ClientDir& o) const {
-    return lower != o.lower ? lower < o.lower : name < o.name;
+    const int by_lower = lower.compare(o.lower);  // one comparison of the usual, distinct keys
+    return by_lower != 0 ? by_lower < 0 : name < o.name;
   }
 };
 
@@ -129,7 +130,8 @@ std::vector<ClientDir> ListClientDirs(platform::DirectoryHandle& top) {
 Found Examine(platform::DirectoryHandle& top, const std::string& base, const ClientDir& dir,
               bool live) {
   Found found;
-  const std::string path = base + "/" + dir.name;
+  // Its path text, for messages and the client's file name only.
+  auto path = [&] { return base + "/" + dir.name; };
   try {
     std::unique_ptr<platform::DirectoryHandle> handle;
     try {
@@ -138,7 +140,7 @@ Found Examine(platform::DirectoryHandle& top, const std::string& base, const Cli
       // Gone since the listing, or no directory: no client. Otherwise it
       // counts as unreadable unless its attributes make it the other kind.
       if (NotFound(e)) return found;
-      if (((platform::ReadDosAttributes(path) & kShamAttributes) != 0) != live) found.problem = e;
+      if (((platform::ReadDosAttributes(path()) & kShamAttributes) != 0) != live) found.problem = e;
       return found;
     }
     // Live or sham, by the hidden and system attributes (from the listing
@@ -150,7 +152,7 @@ Found Examine(platform::DirectoryHandle& top, const std::string& base, const Cli
     const platform::DirEntry* file = Lookup(entries, kClientFileName);
     if (file == nullptr || file->is_directory) return found;
     std::optional<ConfigDict> client =
-        ParseClientFile(handle->ReadListedFile(*file), path + "/" + file->name, &found.unparsable);
+        ParseClientFile(handle->ReadListedFile(*file), path() + "/" + file->name, &found.unparsable);
     if (!client) return found;
     if (live && AsciiLower(*client->Find("client.clientid")) != dir.lower) return found;
     for (size_t c = 0; c < std::size(kClasses); ++c) {

@@ -24,13 +24,14 @@ std::string Child(const std::string& dir, const std::string& name) {
 bool IsEntryName(const std::string& name) {
   // A backslash separates path components in the path texts that handles
   // over path operations build; on Windows a colon names a drive or a stream.
+  // (One pass over the name: find_first_of would search the set for every character.)
+  for (const char c : name) {
 #ifdef _WIN32
-  constexpr std::string_view kNotInNames("/\\:\0", 4);
-#else
-  constexpr std::string_view kNotInNames("/\\\0", 3);
+    if (c == ':') return false;
 #endif
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(kNotInNames) == std::string::npos;
+    if (c == '/' || c == '\\' || c == '\0') return false;
+  }
+  return !name.empty() && name != "." && name != "..";
 }
 
 void FailEntryName(const std::string& dir, const std::string& name) {
@@ -100,6 +101,7 @@ size_t ReadLimit(FileKind kind) {
 
 std::vector<DirEntry> DirectoryHandle::List() {
   std::vector<DirEntry> out;
+  out.reserve(8);  // a client folder's few entries without growing step by step
   Walk([&](const DirEntry& e) {
     out.push_back(e);
     return true;

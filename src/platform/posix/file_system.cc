@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 #include "common/text.h"
@@ -109,12 +108,13 @@ bool OnLocalDisk(int fd) {
 constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
 // A DirectoryHandle over an open descriptor: every call is relative to it.
-// Its path text, needed for messages only, is kept as the parent's (shared)
-// and its own name, and joined when a message needs it.
+// Its path text, needed for messages only, is kept as the path of the
+// directory opened by path (shared by every handle below it) and the names
+// from there, and joined when a message needs it.
 class PosixDirectory : public DirectoryHandle {
  public:
-  PosixDirectory(std::shared_ptr<const std::string> parent, std::string name, int fd, bool local)
-      : parent_(std::move(parent)), name_(std::move(name)), fd_(fd), local_(local) {}
+  PosixDirectory(std::shared_ptr<const std::string> root, std::string below, int fd, bool local)
+      : root_(std::move(root)), below_(std::move(below)), fd_(fd), local_(local) {}
   ~PosixDirectory() override { ::close(fd_); }
   PosixDirectory(const PosixDirectory&) = delete;
   PosixDirectory& operator=(const PosixDirectory&) = delete;
@@ -153,9 +153,8 @@ class PosixDirectory : public DirectoryHandle {
     if (!IsEntryName(name)) FailEntryName(Path(), name);
     int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) Fail(Child(Path(), name), "Cannot open directory", errno);
-    std::call_once(shared_once_, [&] { shared_path_ = std::make_shared<const std::string>(Path()); });
     // A directory below lies on this one's file system.
-    return std::make_unique<PosixDirectory>(shared_path_, name, fd, local_);
+    return std::make_unique<PosixDirectory>(root_, below_.empty() ? name : below_ + "/" + name, fd, local_);
   }
 
   std::string ReadFile(const std::string& name, FileKind kind) override { return Read(name, kind, false); }
@@ -167,7 +166,7 @@ class PosixDirectory : public DirectoryHandle {
   uint32_t Attributes() override { return local_ ? ListedDirectoryDosAttributes(fd_) : DirectoryDosAttributes(fd_); }
 
  private:
-  std::string Path() const { return parent_ ? Child(*parent_, name_) : name_; }
+  std::string Path() const { return below_.empty() ? *root_ : Child(*root_, below_); }
 
   // A file listed as regular is opened without following a link that took
   // its place since.
@@ -178,10 +177,8 @@ class PosixDirectory : public DirectoryHandle {
     return ReadOpenFile(fd, [&] { return Child(Path(), name); }, kind, listed_regular);
   }
 
-  std::shared_ptr<const std::string> parent_;  // null for a directory opened by path
-  std::string name_;                           // then the whole path text
-  std::once_flag shared_once_;                       // children opened on several threads
-  std::shared_ptr<const std::string> shared_path_;  // this one's, for its children
+  std::shared_ptr<const std::string> root_;  // the path text of the directory opened by path
+  std::string below_;                        // the names from there, joined by "/"; empty for it
   int fd_;
   bool local_;  // on a local disk (OnLocalDisk)
   bool walked_ = false;
@@ -425,7 +422,8 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<DirectoryHandle> OpenDirectory(const std::string& path) override {
     int fd = ::open(HostPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) Fail(path, "Cannot open directory", errno);
-    return std::make_unique<PosixDirectory>(nullptr, path, fd, OnLocalDisk(fd));
+    return std::make_unique<PosixDirectory>(std::make_shared<const std::string>(path), std::string(), fd,
+                                            OnLocalDisk(fd));
   }
 
   uint32_t Attributes(const std::string& path) override {
