@@ -88,7 +88,8 @@ struct RawOption {
   // Whether the value is delivered as it stands: one line (trimmed by the
   // line rules already) without a reference.
   bool plain;
-  std::string_view value;  // the single-line value, a view of the input
+  uint32_t value_offset;  // the single-line value, in the input
+  uint32_t value_size;
 };
 
 // A section's options form a list through RawOption::next. A large section
@@ -169,7 +170,7 @@ class Parser {
   }
   std::string_view Value(uint32_t option) const {
     const RawOption& o = options_[option];
-    return o.joined < 0 ? o.value : std::string_view(joined_[static_cast<size_t>(o.joined)]);
+    return o.joined < 0 ? LineValue(o) : std::string_view(joined_[static_cast<size_t>(o.joined)]);
   }
   // Whether Value(option) is the value delivered (see RawOption::plain).
   bool Plain(uint32_t option) const { return options_[option].plain; }
@@ -250,7 +251,7 @@ class Parser {
     if (o.joined < 0) {
       o.joined = static_cast<int32_t>(joined_.size());
       o.plain = false;
-      joined_.emplace_back(o.value);
+      joined_.emplace_back(LineValue(o));
     }
     std::pmr::string& value = joined_[static_cast<size_t>(o.joined)];
     value += '\n';
@@ -271,7 +272,7 @@ class Parser {
     const uint32_t hash = hashed || current_ == defaults_ ? HashBytes(lower) : 0;
     const uint32_t found = hashed ? HashedLookup(section, lower, hash) : LinearLookup(section, lower);
     if (found != kNone) {
-      options_[found].value = value;
+      SetLineValue(options_[found], value);
       options_[found].joined = -1;
       options_[found].plain = !LineHasReference(value);
       open_option_ = found;
@@ -280,7 +281,8 @@ class Parser {
     names_size_ += name.size();
     auto index = static_cast<uint32_t>(options_.size());
     options_.push_back({-1, kNone, static_cast<uint32_t>(offset), static_cast<uint32_t>(name.size()), hash,
-                        !LineHasReference(value), value});
+                        !LineHasReference(value), 0, 0});
+    SetLineValue(options_.back(), value);
     if (section.last == kNone) section.first = index;
     else options_[section.last].next = index;
     section.last = index;
@@ -296,6 +298,13 @@ class Parser {
       }
     }
     open_option_ = index;
+  }
+
+  std::string_view LineValue(const RawOption& o) const { return text_.substr(o.value_offset, o.value_size); }
+  // `value` is a view of the text, or empty.
+  void SetLineValue(RawOption& o, std::string_view value) const {
+    o.value_offset = value.empty() ? 0 : static_cast<uint32_t>(value.data() - text_.data());
+    o.value_size = static_cast<uint32_t>(value.size());
   }
 
   // HasReference for a value of the text, asked in the text's order: the
