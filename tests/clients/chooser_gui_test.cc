@@ -185,6 +185,35 @@ TEST_F(ChooserTest, TheAtLineOfJdoeGivesItsClientFileAndClass) {
   EXPECT_EQ(localedict(), edict);
 }
 
+TEST_F(ChooserTest, TheScansBusyWindowStaysUntilTheChooserIsShownOverIt) {
+  // The busy windows viewable when the chooser maps, and those left when
+  // it takes the keyboard.
+  auto busy_windows = [this] {
+    std::vector<std::string> found;
+    for (const std::string& w : tcl().CallList({"winfo", "children", "."}))
+      if (tcl().Call({"winfo", "class", w}) == "Toplevel" && tcl().Call({"wm", "title", w}) == "Busy..." &&
+          tcl().Call({"winfo", "viewable", w}) == "1")
+        found.push_back(w);
+    return found;
+  };
+  std::vector<std::string> at_map, when_ready, stack;
+  tk::Bind("Toplevel", "<Map>", [&](const tk::Interp::Args& f) {
+    if (tcl().Call({"wm", "title", f[0]}) == "Select client") at_map = busy_windows();
+  }, {"%W"});
+  std::string chooser;
+  OnNextModal([&](const std::string& window) {
+    chooser = window;
+    when_ready = busy_windows();
+    stack = tcl().CallList({"wm", "stackorder", "."});
+    ClickButton(window, "Cancel");
+  });
+  EXPECT_FALSE(SelectClient(".", 1, edict).has_value());
+  EXPECT_EQ(at_map.size(), 1u);  // no index yet: a scan ran
+  EXPECT_TRUE(when_ready.empty());
+  ASSERT_FALSE(stack.empty());
+  EXPECT_EQ(stack.back(), chooser);
+}
+
 TEST_F(ChooserTest, CancelCloseAndOkWithoutSelectionGiveNothing) {
   struct Case {
     const char* what;

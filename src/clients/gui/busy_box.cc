@@ -43,12 +43,10 @@ void WaitUntilDrawn(const std::string& widget, const std::shared_ptr<bool>& expo
 BusyBox::BusyBox(const std::string& root, const std::string& text, std::function<void()> abort,
                  bool small) {
   tk::Interp& tcl = tk::Interp::Get();
-  // The large form takes the root window's geometry, which is the one asked
-  // for only once Tk has mapped the root (at its first idle moment).
-  if (!small) tcl.UpdateIdleTasks();
-  // The top-level window and its title.
+  // The top-level window and its title; withdrawn until it is built.
   top_ = tk::OwnedWindow(tcl.NewPath(root, "busy"));
   tcl.Call({"toplevel", top()});
+  tcl.Call({"wm", "withdraw", top()});
   tcl.Call({"wm", "title", top(), kTitle});
 
   // The form: small (600x300, Helvetica 20) or large (the root's geometry,
@@ -62,11 +60,6 @@ BusyBox::BusyBox(const std::string& root, const std::string& text, std::function
     tcl.Call({"message", message_, "-text", text, "-font", tk::FontDescription("Helvetica", 20),
               "-aspect", kNoWrapAspect});
   } else {
-    try {
-      tcl.Call({"wm", "geometry", top(), tcl.Call({"wm", "geometry", root})});
-    } catch (const tk::Error&) {
-      // The root window's geometry is a nicety; the window opens all the same.
-    }
     int maxw = tcl.maxw().value_or(kDefaultMaxWidth);
     tcl.Call({"message", message_, "-text", text, "-font", tk::FontDescription("Helvetica", 32),
               "-width", maxw - 200});
@@ -106,6 +99,19 @@ BusyBox::BusyBox(const std::string& root, const std::string& text, std::function
       top());
   tcl.Call({"wm", "protocol", top(), "WM_DELETE_WINDOW", on_close});
 
+  // Shown, in the large form at the root window's geometry: that is the one
+  // asked for only once Tk has mapped the root, at an idle moment (now,
+  // when it is not mapped yet, so that the two come up together).
+  if (!small) {
+    tcl.UpdateIdleTasks();
+    try {
+      tcl.Call({"wm", "geometry", top(), tcl.Call({"wm", "geometry", root})});
+    } catch (const tk::Error&) {
+      // The root window's geometry is a nicety; the window opens all the same.
+    }
+  }
+  tcl.Call({"wm", "deiconify", top()});
+  tcl.Call({"raise", top()});  // over the root, which may be newer
   // The grab needs a viewable window; then the message is drawn before the
   // caller's work begins, which handles no events until it ends.
   if (tk::WaitViewable(top())) grab_ = std::make_unique<tk::GrabGuard>(top());

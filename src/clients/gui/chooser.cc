@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "clients/gui/busy_box.h"
 #include "clients/client_lines.h"
@@ -51,6 +52,29 @@ void BackFillGuid(const std::string& clientid, const Edict& edict) {
   }
 }
 
+// A busy window whose closing is left to its holder.
+class HeldOpen : public BusyWindow {
+ public:
+  explicit HeldOpen(BusyWindow& window) : window_(window) {}
+  void newmessage(const std::string& newtext) override { window_.newmessage(newtext); }
+  void newstatus(const std::string& newstatus) override { window_.newstatus(newstatus); }
+  void update() override { window_.update(); }
+  void destroy() override {}
+
+ private:
+  BusyWindow& window_;
+};
+
+// Busy windows over `root` that stay open, once their scan ends, in
+// `held`: the list is still to be made, and the chooser then shows over
+// them, so the empty root window never stands alone in between.
+BusyFactory HoldingBusyFactory(const std::string& root, std::vector<std::unique_ptr<BusyWindow>>& held) {
+  return [root, &held](const std::string& text, std::function<void()> abort, bool small) {
+    held.push_back(TkBusyFactory(root)(text, std::move(abort), small));
+    return std::unique_ptr<BusyWindow>(new HeldOpen(*held.back()));
+  };
+}
+
 // The line shown in place of an empty list: the folder that was looked in.
 std::string EmptyListHint(const std::string& base, bool scanned, int protoflag) {
   std::string folder = platform::PathForMessage(base.substr(0, base.find_last_not_of("\\/") + 1));
@@ -96,8 +120,10 @@ std::optional<ConfigDict> SelectClient(const std::string& root, int protoflag, c
   // built: the person is told which folder is missing.
   if (!pathn && !platform::Fs().IsDirectory(DataPath(localedict())))
     throw Error(NoDataFolderMessage(DataPath(localedict())));
-  // The list lines, from the index or a scan under the busy window.
-  std::vector<ClientLine> lines = MakeClientLines(TkBusyFactory(root), protoflag, pathn, shamselect);
+  // The list lines, from the index or a scan under the busy window (closed
+  // once the chooser is shown).
+  std::vector<std::unique_ptr<BusyWindow>> busy;
+  std::vector<ClientLine> lines = MakeClientLines(HoldingBusyFactory(root, busy), protoflag, pathn, shamselect);
   const std::string base = pathn ? pathn->substr(0, pathn->size() - 1) : DataPath(localedict()) + "\\";
   // The dialog, with the previous choice preselected. The texts move into
   // it, and the lines go (a list of 20,000 clients is megabytes): only the
@@ -109,7 +135,8 @@ std::optional<ConfigDict> SelectClient(const std::string& root, int protoflag, c
                              .font = internal::FixedFont(env),
                              .preselect = preselect,
                              .names = {},
-                             .empty_hint = EmptyListHint(base, pathn.has_value(), protoflag)};
+                             .empty_hint = EmptyListHint(base, pathn.has_value(), protoflag),
+                             .on_shown = [&busy] { busy.clear(); }};
   std::vector<std::string> ids;
   std::vector<uint8_t> classes;  // in protocol mode: the class of each line, in kClassCodes
   spec.lines.reserve(lines.size());

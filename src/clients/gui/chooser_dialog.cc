@@ -205,6 +205,7 @@ std::optional<int> ChooseLine(ChooserSpec spec) {
   if (spec.preselect) list.Select(*spec.preselect);
   else if (!no_lines) tcl.Call({list.listbox(), "activate", 0});
   *shown = [&] {
+    if (spec.on_shown) spec.on_shown();
     PinWindow(dialog.window(), spec.root);
     if (spec.preselect) list.See(*spec.preselect);
   };

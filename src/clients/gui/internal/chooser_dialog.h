@@ -6,6 +6,7 @@
 // Return on a selected line acts as "OK"; an empty list shows a hint.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ struct ChooserSpec {
   std::vector<std::string> names{};
   // Shown in the list's place when there are no lines.
   std::string empty_hint{};
+  // Called once the dialog is shown, before it takes the keyboard: the
+  // busy window of the scan behind the list closes then.
+  std::function<void()> on_shown{};
 };
 
 // The Tk font description of edict's FIXFONT: a (family, size, styles...)
