@@ -266,6 +266,25 @@ int PrefSetup(const std::string& root, const PrefSetupArgs& args) {
   std::sort(ddict.kord.begin(), ddict.kord.end());
 
   if (args.geom) tcl.Call({"wm", "geometry", root, *args.geom});
+  // A window not shown yet stays hidden while the notebook is built and
+  // measured: the notebook's measuring would map it at Tk's first size
+  // (200x200), to be resized at once. It is shown once, at its size.
+  struct Hold {
+    std::string top;
+    bool held = false;
+    // Shown as it would have been, should the building fail.
+    ~Hold() {
+      try {
+        if (held && tk::Interp::Get().WindowExists(top)) tk::Interp::Get().Call({"wm", "deiconify", top});
+      } catch (...) {
+        // Destructors never throw.
+      }
+    }
+  } hold{tcl.Call({"winfo", "toplevel", root})};
+  if (tcl.Call({"winfo", "ismapped", hold.top}) == "0" && tcl.Call({"wm", "state", hold.top}) == "normal") {
+    tcl.Call({"wm", "withdraw", hold.top});
+    hold.held = true;
+  }
   Restorer restore(root);
   tk::Notebook nb(root);
   // However this ends: the page and its store go before the notebook's
@@ -298,6 +317,7 @@ int PrefSetup(const std::string& root, const PrefSetupArgs& args) {
   nb.SelectPage(0);
   tcl.Call({"pack", nb.path(), "-expand", 1, "-fill", "y", "-padx", kNotebookPadX});
   if (!args.geom) SizeOnceFromTheScreen(root);
+  if (std::exchange(hold.held, false)) tcl.Call({"wm", "deiconify", hold.top});
 
   tcl.SetErrorReporter(ReportEditorError);
   bool written = false;

@@ -84,7 +84,8 @@ void LabelledWidget::SetLabelText(std::string_view text) {
 
 void AlignLabels(const std::vector<LabelledWidget*>& rows) {
   Interp& tcl = Interp::Get();
-  tcl.Call({"update", "idletasks"});
+  // A label asks for its size as it is configured: no layout is needed
+  // first (one here would lay out and map a page being built, row by row).
   int widest = 0;
   for (LabelledWidget* row : rows) {
     if (!LayoutOf(row->options().position).beside) continue;

@@ -495,6 +495,28 @@ TEST_F(PrefSetupTest, TheEditorFitsTheScreenAndKeepsItsSizeAtTabChanges) {
   EXPECT_EQ(result, kClosedWithButton);
 }
 
+// The window appears once, at its size: from its mapping on it keeps the
+// geometry it was mapped at (Tk's first 200x200 never shows).
+TEST_F(PrefSetupTest, TheEditorIsMappedOnceAtItsSize) {
+  WriteSchema(ThreePages());
+  std::vector<std::string> seen;  // the window's geometry at its map and every change after
+  auto record = [&](const tk::Interp::Args& f) {
+    if (f.at(0) != top_ || tcl().Call({"winfo", "ismapped", top_}) != "1") return;
+    std::string now = tcl().Call({"wm", "geometry", top_});
+    if (seen.empty() || seen.back() != now) seen.push_back(now);
+  };
+  tk::Bind(top_, "<Map>", record, {"%W"}, true);
+  tk::Bind(top_, "<Configure>", record, {"%W"}, true);
+  int result = Run([&] {
+    tcl().Update();
+    ClickButton(top_, "Close preferences window");
+  });
+  EXPECT_EQ(result, kClosedWithButton);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.size(), 1u) << ::testing::PrintToString(seen);
+  EXPECT_NE(seen.front().rfind("200x200", 0), 0u) << seen.front();
+}
+
 // A preference folder that cannot be written is never a dead end: the
 // first tab change says the page is unsaved and keeps it, the next one goes
 // on; both close controls offer to close without saving or to stay.
