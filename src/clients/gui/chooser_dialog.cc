@@ -211,8 +211,10 @@ std::optional<int> ChooseLine(ChooserSpec spec) {
   };
   // A root window not mapped yet is mapped now, under the finished dialog:
   // left to Tk, it would be mapped in the idle pass that maps the dialog,
-  // after it and so over it.
+  // after it and so over it. The dialog's frame, which Tk made first, is
+  // put over the root's before the dialog shows (no restacking after).
   tcl.UpdateIdleTasks();
+  tcl.Call({"raise", dialog.window()});
   // Shown until a button or the close control ends it; "OK" gives the
   // selected line.
   std::optional<std::string> pressed = dialog.Activate();
