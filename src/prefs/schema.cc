@@ -1,6 +1,8 @@
 #include "prefs/schema.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "common/file_names.h"
 #include "common/text.h"
@@ -189,15 +191,22 @@ constexpr size_t kMaxExpansion = 16;
 constexpr size_t kExpansionFloor = 10000;
 
 void CheckExpansion(const std::vector<PageDescription>& pages, const std::string& source) {
-  std::unordered_set<const void*> seen;
+  // Each container once: its parts sorted by identity (one block, where a
+  // set would make a node per part).
+  std::vector<std::pair<const void*, size_t>> shared;
+  shared.reserve(3 * pages.size());
   size_t expanded = 0, held = 0;
   for (const PageDescription& page : pages) {
     for (const Value* part : {&page.order, &page.allowed_values, &page.enumerations}) {
       const size_t n = EntryCount(*part);
       expanded += n;
-      if (part->ContainerId() == nullptr || seen.insert(part->ContainerId()).second) held += n;
+      if (part->ContainerId() == nullptr) held += n;
+      else shared.emplace_back(part->ContainerId(), n);
     }
   }
+  std::sort(shared.begin(), shared.end());
+  for (size_t i = 0; i < shared.size(); ++i)
+    if (i == 0 || shared[i].first != shared[i - 1].first) held += shared[i].second;
   if (expanded > kMaxExpansion * held + kExpansionFloor)
     throw SchemaError(source + ": the pages share their lists so that they would expand to " +
                       std::to_string(expanded) + " entries from the " + std::to_string(held) +
