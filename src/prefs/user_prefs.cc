@@ -171,13 +171,20 @@ void UserPrefs::SetSchema(const Value& allowed, const Value& order, const Value&
   }
   enum_values_ = enums.IsNull() ? Value::NewDict() : enums;
   if (!enum_values_.IsDict()) throw Error("enumerations must be a dictionary");
+  // By name, the first of equal names kept; a text key is held as it is (a
+  // copy of a text value copies no bytes).
   enum_index_.reserve(enum_values_.Dict().size());
   for (const auto& [key, names] : enum_values_.Dict().items())
-    enum_index_.emplace_back(NameText(key), names);
-  std::stable_sort(enum_index_.begin(), enum_index_.end(),
-                   [](const auto& x, const auto& y) { return x.first < y.first; });
+    enum_index_.push_back({key.IsString() ? key : Value::Text(NameText(key)), names,
+                           static_cast<uint32_t>(enum_index_.size())});
+  std::sort(enum_index_.begin(), enum_index_.end(), [](const EnumIndexEntry& x, const EnumIndexEntry& y) {
+    const int by_name = x.name.AsString().compare(y.name.AsString());
+    return by_name != 0 ? by_name < 0 : x.position < y.position;
+  });
   enum_index_.erase(std::unique(enum_index_.begin(), enum_index_.end(),
-                                [](const auto& x, const auto& y) { return x.first == y.first; }),
+                                [](const EnumIndexEntry& x, const EnumIndexEntry& y) {
+                                  return x.name.AsString() == y.name.AsString();
+                                }),
                     enum_index_.end());
   deprecated_ = NamesOf(deprecated, "deprecated names");
   deprecated_at_.assign(allowed_.size(), false);
@@ -197,8 +204,8 @@ const AllowedEntry* UserPrefs::Entry(std::string_view name) const {
 
 const Value* UserPrefs::EnumEntries(std::string_view name) const {
   auto it = std::lower_bound(enum_index_.begin(), enum_index_.end(), name,
-                             [](const auto& entry, std::string_view n) { return entry.first < n; });
-  return it != enum_index_.end() && it->first == name ? &it->second : nullptr;
+                             [](const EnumIndexEntry& entry, std::string_view n) { return entry.name.AsString() < n; });
+  return it != enum_index_.end() && it->name.AsString() == name ? &it->entries : nullptr;
 }
 
 // --- Dictionary operations ----------------------------------------------

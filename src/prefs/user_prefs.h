@@ -262,7 +262,12 @@ class UserPrefs {
   // for every page read, and copying a text value copies no bytes.
   std::vector<std::pair<Value, AllowedEntry>> allowed_;
   HashIndex allowed_index_;  // allowed_'s names
-  std::vector<std::pair<std::string, Value>> enum_index_;           // sorted by name
+  struct EnumIndexEntry {
+    Value name;         // a text value
+    Value entries;
+    uint32_t position;  // in the schema's dictionary: the first of equal names is kept
+  };
+  std::vector<EnumIndexEntry> enum_index_;  // sorted by name
   std::vector<bool> deprecated_at_;  // per allowed_ position: a deprecated name, never read
 
   // The names of allowed_ come first, at their positions there (the

@@ -674,6 +674,35 @@ TEST(SchemaShape, AByteAndAUnicodeKeyOfOneNameCountOnceTheFirstOne) {
   EXPECT_EQ(prefs["B"], Value::Int(2));
 }
 
+// An enumeration named twice (a byte and a Unicode key) is the first one;
+// names that sort before it, and keys added to the schema after the store
+// was built, change nothing.
+TEST(SchemaShape, AnEnumerationNamedTwiceIsTheFirstOne) {
+  velmora::testing::TempDrives drives;
+  drives.Write("p.nin", "Mode = B\r\nLevel = Low\r\n");
+  Value enums = Value::NewDict();
+  enums.DictSet(Value::Bytes("Mode"), Names({"A", "B"}));
+  enums.DictSet(T("Mode"), Names({"C"}));
+  enums.DictSet(T("Level"), Names({"Low", "High"}));
+  enums.DictSet(T("AAA"), Names({"B"}));
+  const Value allowed = Dict({{"Mode", Entry("enum", T("A"), "Mode")}, {"Level", Entry("enum", T("High"), "Level")}});
+  std::vector<std::string> reports;
+  UserPrefs prefs({.filename = "C:\\p.nin",
+                   .withorder = Names({"Mode", "Level"}),
+                   .withallowedValues = allowed,
+                   .withenumValues = enums,
+                   .saywhy = [&](const Value& v, const std::string&, const Value&, const std::string&) {
+                     reports.push_back(v.DebugString());
+                   }});
+  EXPECT_EQ(prefs["Mode"], T("B"));
+  EXPECT_EQ(prefs["Level"], T("Low"));
+  EXPECT_TRUE(reports.empty());
+  for (int i = 0; i < 100; ++i) enums.DictSet(T("Later " + std::to_string(i)), Names({"Z"}));
+  EXPECT_EQ(prefs.valueToEnum("Mode", T("A"), 0), T("A"));
+  EXPECT_THROW(prefs.valueToEnum("Mode", T("C"), 0), ValueError);
+  EXPECT_THROW(prefs.valueToEnum("Later 1", T("Z"), 0), ValueError);
+}
+
 // The store keeps each entry's parts without copying them; a list entry
 // changed, or an entry replaced in the schema, after the store was built
 // leaves the store's view of it as it was.
