@@ -30,3 +30,28 @@ function(velmora_add_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300 ${lock} ${labels})
 endfunction()
+
+# velmora_add_twm_test(NAME [SERIAL] [FILTER gtest-filter])
+# The GUI test binary NAME (made by velmora_add_test) once more, on an X
+# display of its own managed by twm (tests/support/under_twm.sh): the tests
+# of the keyboard focus must hold with a window manager handing the focus
+# over and placing the windows as without one. FILTER picks its tests (all
+# of them without one); SERIAL runs it alone, for the binaries that drive
+# whole programs (those marked DISPLAY). Linux only: the Windows build's
+# binaries run under twm already (scripts/test-windows.sh).
+function(velmora_add_twm_test name)
+  cmake_parse_arguments(ARG "SERIAL" "FILTER" "" ${ARGN})
+  if(WIN32)
+    return()
+  endif()
+  if(NOT ARG_FILTER)
+    set(ARG_FILTER "*")
+  endif()
+  add_test(NAME ${name}_under_twm
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/support/under_twm.sh $<TARGET_FILE:${name}>
+                   --gtest_filter=${ARG_FILTER})
+  set_tests_properties(${name}_under_twm PROPERTIES TIMEOUT 600 LABELS "display;twm")
+  if(ARG_SERIAL)
+    set_tests_properties(${name}_under_twm PROPERTIES RUN_SERIAL TRUE)
+  endif()
+endfunction()

@@ -11,7 +11,7 @@ packages=(
   cmake g++ make pkg-config
   tcl8.6-dev tk8.6-dev uuid-dev libzip-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
-  xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core attr xdotool
+  xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core attr xdotool twm
   fonts-wqy-microhei
   python3 locales
   dpkg-dev help2man lintian icoutils

@@ -69,7 +69,12 @@ void SizeOnceFromTheScreen(const std::string& root) {
   const int h = std::clamp(tcl.CallInt({"winfo", "reqheight", top}), std::min(kMinEditorHeight, screen_h - kScreenMarginY),
                            screen_h - kScreenMarginY);
   tcl.Call({"wm", "maxsize", top, screen_w, screen_h});
-  tcl.Call({"wm", "geometry", top, std::to_string(w) + "x" + std::to_string(h)});
+  // Placed too: a window manager left to place it (twm cascades its
+  // windows) could put its buttons beyond the screen's edge. The margin
+  // below is left for a title bar and a task bar.
+  const int x = std::max(0, (screen_w - w) / 2), y = std::max(0, (screen_h - kScreenMarginY - h) / 3);
+  tcl.Call({"wm", "geometry", top,
+            std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y)});
   if (hold) tcl.Call({"wm", "deiconify", top});
 }
 

@@ -221,6 +221,9 @@ PrefsNote::PrefsNote(std::string_view parent, prefs::UserPrefs& userPrefs, Prefs
   for (const auto& row : rows_) labelled.push_back(row->widget.get());
   tk::AlignLabels(labelled);
   tcl.Call({"pack", scrolledframe_->path(), "-side", "top", "-expand", 1, "-fill", "both"});
+  // Tab goes through the fields before the buttons (Tk's order is the
+  // stacking order of the page's children), then on to the notebook's tabs.
+  tcl.Call({"lower", scrolledframe_->path(), sbuttons_->path()});
 }
 
 PrefsNote::~PrefsNote() = default;

@@ -98,6 +98,10 @@ void Notebook::Show(int index) {
     if (hooks_.create) hooks_.create(name);
   }
   if (hooks_.raise) hooks_.raise(name);
+  // Laid out and mapped before the next event: keys typed ahead (Tab after
+  // Control-Tab) find the new page's fields, which Tk's traversal skips
+  // until they are mapped at idle time.
+  Interp::Get().Call({"update", "idletasks"});
 }
 
 void Notebook::PreviousPage() {

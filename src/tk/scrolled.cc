@@ -87,9 +87,11 @@ ScrollBars::ScrollBars(const std::string& frame, const std::string& widget,
         },
         widget_);
   }
-  tcl.Call({"scrollbar", hbar_, "-orient", "horizontal", "-command",
+  // The bars are for the pointer, never a Tab stop: they show no focus,
+  // and the keys scroll the widget they serve.
+  tcl.Call({"scrollbar", hbar_, "-orient", "horizontal", "-takefocus", 0, "-command",
             Word::List({widget_, "xview"})});
-  tcl.Call({"scrollbar", vbar_, "-orient", "vertical", "-command", yview});
+  tcl.Call({"scrollbar", vbar_, "-orient", "vertical", "-takefocus", 0, "-command", yview});
   int column = 0;
   for (const std::string& follower : followers_)
     tcl.Call({"grid", follower, "-row", 0, "-column", column++, "-sticky", "ns"});

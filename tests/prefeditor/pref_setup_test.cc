@@ -250,6 +250,57 @@ TEST_F(PrefSetupTest, SchemaWithoutPagesSaysSoAndReturns) {
   EXPECT_TRUE(tcl().CallList({"winfo", "children", top_}).empty());
 }
 
+// Tab goes through the page's fields, then its buttons, then the notebook's
+// tabs, and round again; Shift+Tab the other way. Every stop is a widget a
+// person sees the focus on: no stop is invisible.
+TEST_F(PrefSetupTest, TabGoesThroughTheFieldsThenTheButtonsThenTheTabs) {
+  WriteSchema(ThreePages());
+  int result = Run([&] {
+    const std::string nb = Notebook();
+    // What each stop is, as a person would name it: a field by its row,
+    // a button by its text.
+    auto name = [&](const std::string& widget) -> std::string {
+      if (widget == nb) return "tabs";
+      const std::string cls = tcl().Call({"winfo", "class", widget});
+      if (cls == "Button" || cls == "TButton") return tcl().Call({widget, "cget", "-text"});
+      if (widget == Shown("Entry").at(0)) return "Data dir field";
+      if (widget == Shown("TSpinbox").at(0)) return "Mask field";
+      return cls + " " + widget;
+    };
+    auto stops = [&](const std::string& key) {
+      std::vector<std::string> names;
+      for (int i = 0; i < 7; ++i) {
+        tk::testing::PressKey(tcl().Call({"focus"}), key);
+        tcl().Update();
+        const std::string focus = tcl().Call({"focus"});
+        EXPECT_EQ(tcl().Call({"winfo", "viewable", focus}), "1") << focus;
+        names.push_back(name(focus));
+      }
+      return names;
+    };
+    // The Paths page shows its scroll bar, which takes no stop.
+    ASSERT_FALSE(Shown("Scrollbar").empty());
+    tk::testing::FocusWindow(nb);
+    EXPECT_EQ(stops("Tab"), (std::vector<std::string>{"Data dir field", "Mask field", "STORE settings",
+                                                      "Reset to stored", "Close preferences window", "tabs",
+                                                      "Data dir field"}));
+    EXPECT_EQ(stops("Shift-Tab"), (std::vector<std::string>{"tabs", "Close preferences window", "Reset to stored",
+                                                            "STORE settings", "Mask field", "Data dir field",
+                                                            "tabs"}));
+    // Keys typed ahead in one burst, all queued before the first is handled
+    // (as from a fast typist on a busy computer): Control-Tab's new page is
+    // laid out before the Tabs after it, which go through its fields.
+    tk::testing::FocusWindow(nb);
+    for (const char* key : {"<Control-Key-Tab>", "<Key-Tab>"})
+      tcl().Call({"event", "generate", nb, key, "-when", "tail"});
+    tcl().Update();
+    EXPECT_EQ(CurrentTab(), "Display");
+    EXPECT_EQ(tcl().Call({"focus"}), Shown("Entry").at(0)) << "typed-ahead Tabs did not reach the new page's fields";
+    ClickButton(top_, "Close preferences window");
+  });
+  EXPECT_EQ(result, kClosedWithButton);
+}
+
 TEST_F(PrefSetupTest, LeavingATabRewritesItsFileAndShowsTheNoticeEvenUnchanged) {
   WriteSchema(ThreePages());
   WatchedFileSystem fs;

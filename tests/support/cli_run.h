@@ -190,6 +190,14 @@ class ChildProcess {
     return -1;
   }
 
+  // Whether the program is still running (without waiting).
+  bool Running() {
+    if (!started_ || ended_) return false;
+    int raw = 0;
+    if (::waitpid(pid_, &raw, WNOHANG) == pid_) ended_ = true;
+    return !ended_;
+  }
+
  private:
   pid_t pid_ = 0;
   bool started_ = false;

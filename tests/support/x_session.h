@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/cli_run.h"
@@ -40,6 +42,9 @@ inline void Xdo(std::vector<std::string> args) {
 }
 
 // An Xvfb server on a free display, which the programs started after it use.
+// Under tests/support/under_twm.sh (VELMORA_TEST_TWMRC names its twm
+// configuration) twm manages that display too, as a window manager would
+// on a person's screen.
 class PrivateDisplay {
  public:
   PrivateDisplay()
@@ -50,6 +55,8 @@ class PrivateDisplay {
     const char* old = std::getenv("DISPLAY");
     if (old != nullptr) old_display_ = old;
     testing::SetEnv("DISPLAY", ":" + number);
+    const char* twmrc = std::getenv("VELMORA_TEST_TWMRC");
+    if (twmrc != nullptr && *twmrc != '\0' && !StartTwm(twmrc)) return;
     ready_ = true;
   }
   ~PrivateDisplay() {
@@ -58,7 +65,25 @@ class PrivateDisplay {
   bool ready() const { return ready_; }
 
  private:
+  // twm manages the display once its icon manager exists (it takes over the
+  // root window before it makes that window); its font warnings are dropped.
+  // A twm started the moment the server named its display may find it not
+  // yet open to clients: it ends at once and is started again.
+  bool StartTwm(const std::string& twmrc) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      twm_.emplace(std::vector<std::string>{"sh", "-c", "exec twm -f \"$0\" >/dev/null 2>&1", twmrc});
+      if (!twm_->started()) return false;
+      for (int tries = 0; tries < 100 && twm_->Running(); ++tries) {
+        if (RunProgram({"xwininfo", "-root", "-tree"}).out.find("\"TWM Icon Manager\"") != std::string::npos)
+          return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    return false;
+  }
+
   ChildProcess server_;
+  std::optional<ChildProcess> twm_;  // after server_: ends before it
   bool ready_ = false;
   std::string old_display_;
 };
@@ -76,6 +101,29 @@ inline void Type(const std::string& window, const std::string& text) {
   Xdo({"windowfocus", "--sync", window, "type", text});
 }
 
+// Waits up to 10 s until the window that holds the keyboard focus is
+// `window` (xdotool names the top-level a widget's focus lies in), without
+// giving it the focus: for the windows that must take it themselves.
+inline bool FocusComesTo(const std::string& window) {
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string out = RunProgram({"xdotool", "getwindowfocus"}).out;
+    if (out.substr(0, out.find('\n')) == window) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// Sends `keys` (xdotool key names) to whatever window holds the keyboard
+// focus, as a person's typing goes: no focus is given first.
+inline void KeysToTheFocus(const std::vector<std::string>& keys) {
+  std::vector<std::string> args = {"key"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  Xdo(args);
+}
+
+// Types `text` into whatever window holds the keyboard focus.
+inline void TypeToTheFocus(const std::string& text) { Xdo({"type", text}); }
+
 // The opening of an end-to-end test: a private X display, fresh drives with
 // the demo installation in C:\Velmora, made by velmora-data; skipped where
 // xdotool cannot work (Windows, or not installed).
@@ -88,7 +136,7 @@ class DemoSessionTest : public ::testing::Test {
 #else
     if (!OnPath("xdotool") || !OnPath("xwininfo")) GTEST_SKIP() << "xdotool or xwininfo is not installed";
     display_.emplace();
-    ASSERT_TRUE(display_->ready()) << "Xvfb did not start";
+    ASSERT_TRUE(display_->ready()) << "Xvfb (or twm, under under_twm.sh) did not start";
     drives_.emplace();
     ASSERT_EQ(RunVelmoraData({"demo", "C:\\Velmora"}).status, 0);
 #endif

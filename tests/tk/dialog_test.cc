@@ -8,7 +8,11 @@
 #include <stdexcept>
 
 #include "support/gui_harness.h"
+#include "tk/message_box.h"
 #include "tk/standard_dialogs.h"
+#ifndef _WIN32
+#include "support/cli_run.h"
+#endif
 
 namespace velmora::tk {
 namespace {
@@ -132,6 +136,95 @@ TEST_F(DialogTest, EscapeAndReturnAsPeopleExpectThem) {
     EXPECT_EQ(pressed, c.result ? std::vector<std::string>{*c.result} : std::vector<std::string>{});
   }
 }
+
+#ifndef _WIN32
+// Every kind of dialog and message box takes the keyboard focus when it
+// appears, with or without a window manager (this binary runs under twm
+// too): keys typed by a person, sent here through the X server to whatever
+// holds its focus (xdotool, with no focus given by the test), act on it.
+TEST_F(DialogTest, EveryDialogTakesTheFocusAndAnswersTheKeysAPersonTypes) {
+  if (!velmora::testing::OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  struct Case {
+    std::string name;
+    std::vector<std::string> keys;  // xdotool key names
+    std::function<std::string()> show;
+    std::string result;
+  };
+  std::string typed;
+  const std::vector<Case> cases = {
+      {"Escape is Cancel",
+       {"Escape"},
+       [] { return Dialog({.title = "Keys", .buttons = {"OK", "Cancel"}, .default_button = "OK"}).Activate().value_or("none"); },
+       "Cancel"},
+      {"Return presses the default button",
+       {"Return"},
+       [] { return Dialog({.title = "Keys", .buttons = {"Yes", "No"}, .default_button = "No"}).Activate().value_or("none"); },
+       "No"},
+      {"Escape is the close control without Cancel",
+       {"Escape"},
+       [] { return Dialog({.title = "Keys", .buttons = {"Close without saving", "Stay"}}).Activate().value_or("none"); },
+       "none"},
+      {"the tool's own message answers Return",
+       {"Return"},
+       [] { return MessageDialog({.dialog = {.title = "Short list", .buttons = {"OK"}, .default_button = "OK"},
+                                  .text = "Too few values."}).Activate().value_or("none"); },
+       "OK"},
+      {"a prompt's entry takes what is typed",
+       {"a", "b", "c", "Escape"},
+       [&] {
+         PromptDialog prompt({.dialog = {.title = "Name", .buttons = {"OK", "Cancel"}}});
+         std::string r = prompt.Activate().value_or("none");
+         typed = prompt.Text();
+         return r;
+       },
+       "Cancel"},
+      {"a list dialog's Escape",
+       {"Down", "Escape"},
+       [] {
+         SelectionDialog list({.dialog = {.title = "Pick", .buttons = {"OK", "Cancel"}}});
+         list.list().SetItems({"one", "two"});
+         return list.Activate().value_or("none");
+       },
+       "Cancel"},
+      {"Tk's message box: Return presses its default",
+       {"Return"},
+       [] { return MessageBox({.title = "Q", .message = "Sure?", .icon = MessageIcon::kQuestion,
+                               .buttons = MessageButtons::kYesNo, .default_button = "no"}); },
+       "no"},
+      {"Tk's message box: Escape is Cancel",
+       {"Escape"},
+       [] { return MessageBox({.title = "Q", .message = "Go on?", .buttons = MessageButtons::kOkCancel}); },
+       "cancel"},
+      {"Tk's message box: Space presses the focused button",
+       {"space"},
+       [] { return MessageBox({.title = "Error", .message = "It failed.", .icon = MessageIcon::kError}); },
+       "ok"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OnNextModal([&](const std::string& window) {
+      // The focus comes to the window by itself.
+      const bool focused = testing::WaitUntil([&] { return tcl().Call({"focus"}).rfind(window, 0) == 0; }, 5000);
+      if (!focused) {
+        ADD_FAILURE() << "the focus did not come to " << window << " (it is at \"" << tcl().Call({"focus"}) << "\")";
+        CloseWindow(window);
+        return;
+      }
+      std::vector<std::string> args = {"xdotool", "key"};
+      args.insert(args.end(), c.keys.begin(), c.keys.end());
+      EXPECT_EQ(velmora::testing::RunProgram(args).status, 0);
+      // The keys end the dialog once the X server has passed them on; should
+      // they not, the close control ends it after a while and says so.
+      tcl().Call({"after", 5000, "set ::keys_timed_out 1; eval [wm protocol " + window + " WM_DELETE_WINDOW]"});
+    });
+    tcl().Call({"set", "::keys_timed_out", 0});
+    EXPECT_EQ(c.show(), c.result);
+    EXPECT_EQ(tcl().Call({"set", "::keys_timed_out"}), "0") << "the keys did not end the dialog";
+    for (const std::string& id : tcl().CallList({"after", "info"})) tcl().Call({"after", "cancel", id});
+  }
+  EXPECT_EQ(typed, "abc");
+}
+#endif
 
 TEST_F(DialogTest, PressHandlerCanRefuseAButton) {
   int ok_presses = 0;

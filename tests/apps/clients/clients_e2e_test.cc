@@ -14,7 +14,10 @@ namespace {
 using testing::ChildProcess;
 using testing::FindWindow;
 using testing::Keys;
+using testing::FocusComesTo;
+using testing::KeysToTheFocus;
 using testing::Type;
+using testing::TypeToTheFocus;
 
 class ClientsEndToEndTest : public testing::DemoSessionTest {};
 
@@ -50,6 +53,36 @@ TEST_F(ClientsEndToEndTest, RegisterAClientAtTheDeskThenQuit) {
   EXPECT_NE(file.find("dateofbirth=1/2/85\r\n"), std::string::npos) << file;
   EXPECT_NE(file.find("biologicalsex=U\r\n"), std::string::npos) << file;
   EXPECT_TRUE(drives().Read("Velmora/CLIENTS/Clients.index").empty());
+}
+
+// Each prompt takes the keyboard focus when it appears, with or without a
+// window manager: what a person types goes into it, Escape cancels it.
+TEST_F(ClientsEndToEndTest, EachPromptTakesTheFocusItselfAndEscapeCancels) {
+  ChildProcess program({testing::BuiltProgram("velmora-clients")});
+  ASSERT_TRUE(program.started());
+  std::string desk = FindWindow("^Velmora clients$");
+  ASSERT_FALSE(desk.empty()) << "the desk did not appear";
+  // The pointer rests on the desk: where the window manager's focus follows
+  // the pointer (twm), the focus goes back to the desk after each prompt.
+  testing::Xdo({"mousemove", "--window", desk, "5", "5"});
+  Keys(desk, {"Tab", "space"});
+
+  std::string prompt = FindWindow("^Creating a new client\\.\\.\\.$");
+  ASSERT_FALSE(prompt.empty()) << "the code-name prompt did not appear";
+  ASSERT_TRUE(FocusComesTo(prompt)) << "the code-name prompt did not take the focus";
+  TypeToTheFocus("zed");
+  KeysToTheFocus({"Tab", "space"});
+  std::string full = FindWindow("^Entering full name for client ID zed$");
+  ASSERT_FALSE(full.empty()) << "the full-name prompt did not appear";
+  ASSERT_TRUE(FocusComesTo(full)) << "the full-name prompt did not take the focus";
+  KeysToTheFocus({"Escape"});
+
+  // Back at the desk with nothing written; Shift+Tab wraps to "Quit".
+  ASSERT_TRUE(FocusComesTo(desk)) << "the focus did not come back to the desk: it is at "
+                                  << testing::RunProgram({"xdotool", "getwindowfocus", "getwindowname"}).out;
+  KeysToTheFocus({"shift+Tab", "space"});
+  EXPECT_EQ(program.Wait(20), 0);
+  EXPECT_TRUE(drives().Read("Velmora/CLIENTS/zed/CLIENT").empty());
 }
 
 }  // namespace

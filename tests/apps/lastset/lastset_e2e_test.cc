@@ -21,6 +21,8 @@ namespace {
 using testing::ChildProcess;
 using testing::CliRun;
 using testing::FindWindow;
+using testing::FocusComesTo;
+using testing::KeysToTheFocus;
 using testing::Keys;
 using testing::RunProgram;
 using testing::Type;
@@ -77,7 +79,7 @@ TEST_F(EndToEndTest, DemoInstallationChooseEditConfirmThenCancel) {
   ASSERT_TRUE(second.started());
   std::string chooser2 = FindWindow("^Select client$");
   ASSERT_FALSE(chooser2.empty()) << "the chooser did not appear";
-  std::string stack = RunProgram({"xwininfo", "-root", "-children"}).out;
+  std::string stack = RunProgram({"xwininfo", "-root", "-tree"}).out;
   size_t chooser_at = stack.find("\"Select client\"");
   size_t root_at = stack.find("\"Velmora settings editor\"");
   ASSERT_NE(chooser_at, std::string::npos) << stack;
@@ -85,6 +87,29 @@ TEST_F(EndToEndTest, DemoInstallationChooseEditConfirmThenCancel) {
   EXPECT_LT(chooser_at, root_at) << "the root window lies over the chooser:\n" << stack;
   Keys(chooser2, {"Tab", "Tab", "space"});
   EXPECT_EQ(second.Wait(20), 0);
+}
+
+// The chooser and the grid take the keyboard focus when they appear, with
+// or without a window manager: a person's keys act on them at once.
+TEST_F(EndToEndTest, ChooserAndGridTakeTheFocusThemselves) {
+  const std::string lastset = "Velmora/CLIENTS/abrown/SMR/lastset.14ab";
+  const std::string before = drives().Read(lastset);
+  ChildProcess program({testing::BuiltProgram("velmora-lastset")});
+  ASSERT_TRUE(program.started());
+  std::string chooser = FindWindow("^Select client$");
+  ASSERT_FALSE(chooser.empty()) << "the chooser did not appear";
+  ASSERT_TRUE(FocusComesTo(chooser)) << "the chooser did not take the focus";
+  KeysToTheFocus({"ctrl+Home", "Return"});
+  std::string grid = FindWindow("lastset\\.14ab$");
+  ASSERT_FALSE(grid.empty()) << "the grid did not appear";
+  ASSERT_TRUE(FocusComesTo(grid)) << "the grid did not take the focus";
+  KeysToTheFocus({"Escape"});  // Cancel
+  std::string again = FindWindow("^Select client$");
+  ASSERT_FALSE(again.empty()) << "the chooser did not open again";
+  ASSERT_TRUE(FocusComesTo(again)) << "the chooser did not take the focus again";
+  KeysToTheFocus({"Escape"});
+  EXPECT_EQ(program.Wait(20), 0);
+  EXPECT_EQ(drives().Read(lastset), before);
 }
 
 TEST(VelmoraDataToolTest, EnvAndDemo) {

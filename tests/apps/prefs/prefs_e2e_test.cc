@@ -23,18 +23,19 @@ TEST_F(PrefsEndToEndTest, ChangeAValueOnTwoTabsThenClose) {
   ASSERT_TRUE(program.started());
   std::string editor = FindWindow("^Velmora preferences - C:.Velmora$");
   ASSERT_FALSE(editor.empty()) << "the editor did not appear";
-  // Tab goes from nothing to the notebook, then on through the three
-  // buttons and the page's fields in their order: on Paths the fourth
-  // field is the print directory. End leaves the selection Tab made.
-  Keys(editor, {"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "End"});
+  // Tab goes from nothing to the notebook, then on through the page's
+  // fields in their order: on Paths the fourth field is the print
+  // directory. End leaves the selection Tab made.
+  Keys(editor, {"Tab", "Tab", "Tab", "Tab", "Tab", "End"});
   Type(editor, "2");
   // Back to the notebook; Control-Tab three times is the Devices tab (Paths
   // is saved on the way), where the second field is the amplifier's port.
-  Keys(editor, {"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab",
-                "ctrl+Tab", "ctrl+Tab", "ctrl+Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "End"});
+  Keys(editor, {"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "ctrl+Tab", "ctrl+Tab", "ctrl+Tab"});
+  Keys(editor, {"Tab", "Tab", "End"});
   Type(editor, "9");
-  // Back over the first field to "Close preferences window".
-  Keys(editor, {"shift+Tab", "shift+Tab", "space"});
+  // Back over the first field and the tabs to "Close preferences window",
+  // the last of the buttons.
+  Keys(editor, {"shift+Tab", "shift+Tab", "shift+Tab", "space"});
   EXPECT_EQ(program.Wait(20), 0);
   const std::string paths = drives().Read("Velmora/Preferences/Settings/paths.nin");
   EXPECT_NE(paths.find("PrintDir = C:\\Velmora\\Print2\r\n"), std::string::npos) << paths;
