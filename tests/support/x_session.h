@@ -89,9 +89,10 @@ class PrivateDisplay {
 };
 
 // Gives `window` the keyboard focus and sends it `keys` (xdotool key names,
-// "Tab", "shift+Tab", "ctrl+Home"...), in order.
-inline void Keys(const std::string& window, const std::vector<std::string>& keys) {
-  std::vector<std::string> args = {"windowfocus", "--sync", window, "key"};
+// "Tab", "shift+Tab", "ctrl+Home"...), in order, `delay_ms` apart (xdotool's
+// 12 ms unless told; a person types a key every 100 ms or more).
+inline void Keys(const std::string& window, const std::vector<std::string>& keys, int delay_ms = 12) {
+  std::vector<std::string> args = {"windowfocus", "--sync", window, "key", "--delay", std::to_string(delay_ms)};
   args.insert(args.end(), keys.begin(), keys.end());
   Xdo(args);
 }

@@ -30,8 +30,9 @@ TEST_F(PrefsEndToEndTest, ChangeAValueOnTwoTabsThenClose) {
   Type(editor, "2");
   // Back to the notebook; Control-Tab three times is the Devices tab (Paths
   // is saved on the way), where the second field is the amplifier's port.
-  Keys(editor, {"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "ctrl+Tab", "ctrl+Tab", "ctrl+Tab"});
-  Keys(editor, {"Tab", "Tab", "End"});
+  // Typed at a person's pace: each tab change saves the page left.
+  Keys(editor, {"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "ctrl+Tab", "ctrl+Tab", "ctrl+Tab", "Tab", "Tab",
+                "End"}, 100);
   Type(editor, "9");
   // Back over the first field and the tabs to "Close preferences window",
   // the last of the buttons.
