@@ -183,6 +183,58 @@ TEST_F(ChoiceDialogs, ScreenshotOfAllDefaultLayouts) {
   EXPECT_EQ(GetLayoutSelection(".", "SMR", edict_, "Cancel"), std::nullopt);
 }
 
+// A catalogue of 45 layouts, one with a description of 300 characters in
+// one word and one in many: at 1024x768 the dialog stays on the screen,
+// its buttons in columns, each text whole (wrapped on its button), and a
+// button of the last column still gives its code.
+TEST_F(ChoiceDialogs, ManyAndLongLayoutsStayOnTheScreen) {
+  ConfigDict ldict;
+  const std::string one_word(300, 'w');
+  std::string words;
+  while (words.size() < 300) words += "theta-alpha ";
+  for (int i = 1; i <= 45; ++i) {
+    const std::string code = "L" + std::to_string(i);
+    ldict.Set(code, i == 7 ? one_word : i == 8 ? words : "Layout-" + std::to_string(i));
+    Install("SMR", code);
+  }
+  MakeLayoutLists(&ldict);
+  Seen seen;
+  Answer(seen, [&](const std::string& window) {
+    const int screen_w = tcl().CallInt({"winfo", "screenwidth", window});
+    const int screen_h = tcl().CallInt({"winfo", "screenheight", window});
+    EXPECT_LE(tcl().CallInt({"winfo", "rootx", window}) + tcl().CallInt({"winfo", "width", window}), screen_w);
+    EXPECT_LE(tcl().CallInt({"winfo", "rooty", window}) + tcl().CallInt({"winfo", "height", window}), screen_h);
+    std::vector<std::string> buttons = FindWidgets(window, "Button");
+    ASSERT_EQ(buttons.size(), 46u);
+    for (const std::string& b : buttons) {
+      SCOPED_TRACE(tcl().Call({b, "cget", "-text"}));
+      EXPECT_EQ(tcl().Call({"winfo", "viewable", b}), "1");
+      EXPECT_LE(tcl().CallInt({"winfo", "rootx", b}) + tcl().CallInt({"winfo", "width", b}), screen_w);
+      EXPECT_LE(tcl().CallInt({"winfo", "rooty", b}) + tcl().CallInt({"winfo", "height", b}), screen_h);
+    }
+    SaveScreenshot(window, "layout-choice-many-long");
+    // A layout of the last column (the catalogue's order is by code).
+    auto l45 = std::find_if(seen.buttons.begin(), seen.buttons.end(),
+                            [](const std::string& t) { return t.rfind("(L45)", 0) == 0; });
+    ASSERT_NE(l45, seen.buttons.end());
+    ClickButton(window, *l45);
+  });
+  EXPECT_EQ(GetLayoutSelection(".", "SMR", edict_, "Cancel"), "L45");
+  // The long texts are whole on their buttons, broken into lines: the word
+  // inside itself, the words at their blanks.
+  auto whole = [&](const std::string& text, const std::string& line_break) {
+    return std::any_of(seen.buttons.begin(), seen.buttons.end(), [&](const std::string& t) {
+      std::string joined;
+      for (char c : t) joined += c == '\n' ? line_break : std::string(1, c);
+      return joined.find(text) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(whole(one_word, ""));
+  // (its first word is the description, the others the column after it)
+  const std::string rest = words.substr(12, words.find_last_not_of(' ') - 11);
+  EXPECT_TRUE(whole(rest, " ")) << rest;
+}
+
 TEST_F(ChoiceDialogs, SelectProtocolGivesTheCodeOfTheNameClicked) {
   struct Case {
     const char* name;

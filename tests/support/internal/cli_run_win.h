@@ -165,6 +165,13 @@ class ChildProcess {
     return GetExitCodeProcess(pi_.hProcess, &code) ? static_cast<int>(code) : -1;
   }
 
+  // Whether the program is still running (without waiting).
+  bool Running() {
+    if (!started_ || ended_) return false;
+    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_OBJECT_0) ended_ = true;
+    return !ended_;
+  }
+
  private:
   PROCESS_INFORMATION pi_{};
   bool started_ = false;
