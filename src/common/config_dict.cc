@@ -1,5 +1,6 @@
 #include "common/config_dict.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace velmora {
@@ -23,7 +24,22 @@ ConfigDict& ConfigDict::operator=(ConfigDict&& other) noexcept {
 
 void ConfigDict::IndexRest() const {
   index_.Reserve(items_.size());
-  for (; indexed_ < items_.size(); ++indexed_) index_.Insert(HashBytes(items_[indexed_].first), indexed_);
+  // A large table is far out of cache: each key is hashed a few entries
+  // ahead of its insertion and its slot asked for meanwhile, so that the
+  // misses overlap instead of coming one after another.
+  constexpr size_t kAhead = 8;
+  uint32_t ahead[kAhead];
+  const size_t end = items_.size();
+  const auto hash_ahead = [&](size_t pos) {
+    ahead[pos % kAhead] = HashBytes(items_[pos].first);
+    index_.Prefetch(ahead[pos % kAhead]);
+  };
+  for (size_t pos = indexed_; pos < std::min(end, indexed_ + kAhead); ++pos) hash_ahead(pos);
+  for (; indexed_ < end; ++indexed_) {
+    const uint32_t hash = ahead[indexed_ % kAhead];
+    if (indexed_ + kAhead < end) hash_ahead(indexed_ + kAhead);
+    index_.Insert(hash, indexed_);
+  }
 }
 
 std::optional<size_t> ConfigDict::Position(std::string_view key) const {
