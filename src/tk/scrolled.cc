@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <tuple>
 
 namespace velmora::tk {
 namespace {
@@ -109,6 +110,24 @@ ScrollBars::ScrollBars(const std::string& frame, const std::string& widget,
             ScrollCommand(tcl, vbar_, options.vertical, widget_, options.once_mapped)});
   if (options.horizontal == ScrollMode::kStatic) tcl.Call({"grid", hbar_});
   if (options.vertical == ScrollMode::kStatic) tcl.Call({"grid", vbar_});
+  if (!options.once_mapped) return;
+  // Mapped: each dynamic bar follows the view the widget has now (its last
+  // report, made while unmapped, was passed over).
+  Bind(
+      widget_, "<Map>",
+      [widget = widget_, hbar = hbar_, vbar = vbar_, horizontal = options.horizontal,
+       vertical = options.vertical](const Interp::Args& f) {
+        Interp& t = Interp::Get();
+        if (f.empty() || f[0] != widget) return;
+        for (auto [bar, mode, view] :
+             {std::tuple{hbar, horizontal, "xview"}, std::tuple{vbar, vertical, "yview"}}) {
+          if (mode != ScrollMode::kDynamic || !t.WindowExists(bar)) continue;
+          std::vector<std::string> fractions = t.CallList({widget, view});
+          if (fractions.size() != 2) continue;
+          ShowBar(t, bar, Real(fractions[0]) > 0.0 || Real(fractions[1]) < 1.0);
+        }
+      },
+      {"%W"}, true);
 }
 
 bool ScrollBars::HorizontalShown() { return Gridded(Interp::Get(), hbar_); }
@@ -387,7 +406,11 @@ ScrolledText::ScrolledText(std::string_view parent, TextOptions options)
     create.emplace_back(options_.font);
   }
   tcl.Call(create);
-  ScrollBars(path(), text_, {.horizontal = options_.horizontal, .vertical = options_.vertical});
+  // Unmapped, a text reports any content as out of view: the bars follow
+  // the view once it is mapped, so that a page of text rows is not laid out
+  // again for bars shown and taken away.
+  ScrollBars(path(), text_,
+             {.horizontal = options_.horizontal, .vertical = options_.vertical, .once_mapped = true});
   if (options_.read_only) tcl.Call({text_, "configure", "-state", "disabled"});
 }
 

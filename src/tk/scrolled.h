@@ -35,7 +35,8 @@ struct ScrollBarsOptions {
   std::vector<std::string> vertical_followers{};
   // A dynamic bar follows the view only once the scrolled widget is mapped:
   // before, a widget without its size yet reports any content as out of
-  // view, and the bar stays as it is (hidden, or as its user set it).
+  // view, and the bar stays as it is (hidden, or as its user set it); at the
+  // mapping it takes the view the widget has then.
   bool once_mapped = false;
 };
 

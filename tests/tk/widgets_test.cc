@@ -1,6 +1,8 @@
 // Scrolled widgets, labelled rows, button boxes, fonts and Tk's message box.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "support/gui_harness.h"
 #include "tk/button_box.h"
 #include "tk/font.h"
@@ -337,6 +339,34 @@ TEST_F(WidgetsTest, ScrolledTextKeepsItsText) {
   text.Append(kTricky);
   EXPECT_EQ(text.Text(), "first\n" + kTricky);
   EXPECT_EQ(tcl().Call({text.text_widget(), "cget", "-state"}), "disabled");
+}
+
+// A text's bars wait for its mapping (unmapped, a text reports any content
+// as out of view) and then show only where the text does not fit, so a page
+// of text fields is laid out once, not again for bars shown and taken away.
+TEST_F(WidgetsTest, ScrolledTextBarsShowOnceMappedWhereTheTextDoesNotFit) {
+  std::string many_lines;
+  for (int i = 0; i < 30; ++i) many_lines += "line " + std::to_string(i) + "\n";
+  for (const auto& [name, content, vertical] :
+       {std::tuple{"short", std::string("one line"), false}, std::tuple{"long", many_lines, true}}) {
+    SCOPED_TRACE(name);
+    tcl().Call({"wm", "withdraw", top_});
+    ScrolledText text(top_, {.width = 20, .height = 5, .wrap = "word"});
+    text.SetText(content);
+    tcl().Call({"pack", text.path()});
+    tcl().Update();
+    const auto gridded = [&](const char* bar) {
+      tcl().UpdateIdleTasks();
+      return tcl().Call({"winfo", "manager", text.path() + "." + bar}) == "grid";
+    };
+    EXPECT_FALSE(gridded("hbar"));
+    EXPECT_FALSE(gridded("vbar"));
+    tcl().Call({"wm", "deiconify", top_});
+    Show();
+    tcl().Update();
+    EXPECT_FALSE(gridded("hbar"));
+    EXPECT_EQ(gridded("vbar"), vertical);
+  }
 }
 
 TEST_F(WidgetsTest, MessageBoxAnswersAndAnnouncesItself) {
