@@ -114,7 +114,9 @@ ClientsWindow::ClientsWindow(std::string root, clients::Edict edict)
   tcl.Call({"label", note, "-text", kChoicesNote, "-justify", "left", "-anchor", "w", "-wraplength", 420});
   tcl.Call({"pack", note, "-side", "top", "-fill", "x", "-pady", tk::Word::List({"6", "0"})});
   status_ = frame_ + ".status";
-  tcl.Call({"label", status_, "-text", "", "-justify", "left", "-anchor", "w", "-width", 60});
+  // Wrapped like the note above: a layout described at length keeps the
+  // desk on the screen.
+  tcl.Call({"label", status_, "-text", "", "-justify", "left", "-anchor", "w", "-width", 60, "-wraplength", 420});
   tcl.Call({"pack", status_, "-side", "top", "-fill", "x", "-pady", tk::Word::List({"8", "0"})});
   // The close control ends the desk as "Quit" does.
   std::string close = tcl.CreateFunction("desk_close", [this](const tk::Interp::Args&) {

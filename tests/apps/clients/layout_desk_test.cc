@@ -144,6 +144,42 @@ TEST_F(LayoutDesk, ClassWithoutInstalledLayoutsTakesTheFirstAndSaysSo) {
             "(no layout is installed for this class: the first one is taken)");
 }
 
+// A layout described in 300 characters: the desk that names it stays on a
+// 1024x768 screen, the text wrapped under the buttons.
+TEST_F(LayoutDesk, ALongLayoutTextKeepsTheDeskOnTheScreen) {
+  ConfigDict ldict;
+  std::string words;
+  while (words.size() < 300) words += "alpha-theta ";
+  ldict.Set("5", "5-trace");
+  ldict.Set("LX", words);
+  clients::MakeLayoutLists(&ldict);
+  drives_.Write("Velmora/Preferences/SMR/stages.LX", "stages\r\n");
+  OnNextModal([&](const std::string& w) { ClickButton(w, "BetaSMR"); });
+  OnNextModal([&](const std::string& w) {
+    for (const std::string& text : ButtonTexts(w))
+      if (text.rfind("( LX)", 0) == 0) return ClickButton(w, text);
+    ADD_FAILURE() << "no button for LX";
+    ClickButton(w, "Cancel");
+  });
+  RunClicking("Choose layout...");
+  EXPECT_NE(desk_->Status().find("alpha-theta alpha-theta"), std::string::npos) << desk_->Status();
+  tcl().Update();
+  const int screen_w = tcl().CallInt({"winfo", "screenwidth", top_});
+  const int screen_h = tcl().CallInt({"winfo", "screenheight", top_});
+  // Its size (its place is the window manager's: twm cascades the windows).
+  EXPECT_LE(tcl().CallInt({"winfo", "width", top_}), screen_w);
+  EXPECT_LE(tcl().CallInt({"winfo", "height", top_}), screen_h - 80);  // a title bar, a task bar
+  // Wrapped, not cut off at the label's width: as many lines as the text needs.
+  for (const std::string& label : FindWidgets(top_, "Label")) {
+    const std::string text = tcl().Call({label, "cget", "-text"});
+    if (text.rfind("Layout for", 0) != 0) continue;
+    const std::string font = tcl().Call({label, "cget", "-font"});
+    const int lines = tcl().CallInt({"font", "measure", font, text}) / tcl().CallInt({"winfo", "width", label});
+    EXPECT_GE(tcl().CallInt({"winfo", "height", label}), lines * tcl().CallInt({"font", "metrics", font, "-linespace"}));
+  }
+  tk::testing::SaveScreenshot(top_, "clients-desk-long-layout");
+}
+
 TEST_F(LayoutDesk, ScreenshotOfTheDesk) {
   OnNextModal([&](const std::string& w) { ClickButton(w, "BetaSMR"); });
   OnNextModal([&](const std::string& w) { ClickButton(w, "(  8) 8-trace                "); });
