@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tk/internal/bind_break.h"
+#include "tk/widget.h"
 
 namespace velmora::tk {
 
@@ -36,6 +37,9 @@ Notebook::Notebook(std::string_view parent, NotebookHooks hooks)
                         nb.OnClick(std::stoi(f.at(0)), std::stoi(f.at(1)));
                       }),
                       {"%x", "%y"});
+  Bind(path(), "<Motion>", on([](Notebook& nb, const Interp::Args& f) { nb.OnMotion(std::stoi(f.at(0)), std::stoi(f.at(1))); }),
+       {"%x", "%y"});
+  Bind(path(), "<Leave>", on([](Notebook& nb, const Interp::Args&) { nb.HideTip(); }));
   internal::BindBreak(path(), "<Key-Left>", on([](Notebook& nb, const Interp::Args&) { nb.PreviousPage(); }));
   internal::BindBreak(path(), "<Key-Right>", on([](Notebook& nb, const Interp::Args&) { nb.NextPage(); }));
   internal::BindBreak(path(), "<Control-Key-Tab>", on([](Notebook& nb, const Interp::Args&) { nb.Cycle(1); }));
@@ -122,7 +126,41 @@ void Notebook::Cycle(int step) {
   SelectPage(((Index(*current_) + step) % count + count) % count);
 }
 
+void Notebook::OnMotion(int x, int y) {
+  Interp& tcl = Interp::Get();
+  const std::string tab = tcl.Call({path(), "identify", "tab", x, y});
+  const int index = tab.empty() ? -1 : std::stoi(tab);
+  if (index < 0 || index >= static_cast<int>(pages_.size()) || TabText(pages_[index].name) == pages_[index].name) {
+    HideTip();
+    return;
+  }
+  if (tip_tab_ == index) return;
+  HideTip();
+  tip_tab_ = index;
+  const std::string tip = path() + ".tip";
+  tcl.Call({"toplevel", tip, "-background", "black", "-borderwidth", 1});
+  tcl.Call({"wm", "overrideredirect", tip, 1});
+  tcl.Call({"label", tip + ".name", "-text", pages_[index].name, "-justify", "left", "-wraplength", 400,
+            "-background", "#ffffe0", "-padx", 4, "-pady", 2});
+  tcl.Call({"pack", tip + ".name"});
+  tcl.UpdateIdleTasks();
+  // Under the pointer, kept on the screen.
+  const int w = tcl.CallInt({"winfo", "reqwidth", tip}), h = tcl.CallInt({"winfo", "reqheight", tip});
+  const int screen_w = tcl.CallInt({"winfo", "screenwidth", tip}), screen_h = tcl.CallInt({"winfo", "screenheight", tip});
+  const int px = tcl.CallInt({"winfo", "rootx", path()}) + x, py = tcl.CallInt({"winfo", "rooty", path()}) + y;
+  const int left = std::clamp(px + 8, 0, std::max(0, screen_w - w));
+  const int top = py + 20 + h <= screen_h ? py + 20 : std::max(0, py - h - 4);
+  tcl.Call({"wm", "geometry", tip, "+" + std::to_string(left) + "+" + std::to_string(top)});
+}
+
+void Notebook::HideTip() {
+  tip_tab_.reset();
+  Interp& tcl = Interp::Get();
+  if (tcl.WindowExists(path() + ".tip")) tcl.Call({"destroy", path() + ".tip"});
+}
+
 void Notebook::OnClick(int x, int y) {
+  HideTip();
   Interp& tcl = Interp::Get();
   std::string tab = tcl.Call({path(), "identify", "tab", x, y});
   if (tab.empty()) return;

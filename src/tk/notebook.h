@@ -96,11 +96,16 @@ class Notebook {
   void Show(int index);
   void Cycle(int step);
   void OnClick(int x, int y);
+  // The whole name of a page whose tab shows it shortened, in a small
+  // window under the pointer while it rests on that tab.
+  void OnMotion(int x, int y);
+  void HideTip();
 
   NotebookHooks hooks_;
   OwnedWindow window_;
   std::vector<PageInfo> pages_;
   std::optional<std::string> current_;
+  std::optional<int> tip_tab_;  // the tab whose whole name is shown
   SelfHandle<Notebook> self_{this};
 };
 

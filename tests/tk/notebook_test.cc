@@ -242,5 +242,45 @@ TEST_F(NotebookTest, NaturalSizeHoldsTheLargestPage) {
   EXPECT_LT(width, 460);
 }
 
+// The pointer resting on a tab whose name is shortened shows the whole
+// name in a small window under it, on the screen however long the name;
+// a tab shown whole, leaving the notebook or a click takes it away.
+TEST_F(NotebookTest, AShortenedTabShowsItsWholeNameUnderThePointer) {
+  const std::string long_name = "Settings of the " + std::string(480, 'x') + " amplifier";
+  auto nb = MakeNotebook({long_name, "Short"});
+  auto place_of = [&](int index) {
+    const int width = tcl().CallInt({"winfo", "width", nb->path()});
+    for (int y = 2; y < 40; y += 3)
+      for (int x = 2; x < width; x += 3)
+        if (tcl().Call({nb->path(), "identify", "tab", x, y}) == std::to_string(index)) return std::pair{x, y};
+    ADD_FAILURE() << "no tab " << index << " on screen";
+    return std::pair{0, 0};
+  };
+  auto move_to = [&](std::pair<int, int> at) {
+    tcl().Call({"event", "generate", nb->path(), "<Motion>", "-x", at.first, "-y", at.second});
+    tcl().Update();
+  };
+  const std::string tip = nb->path() + ".tip";
+  move_to(place_of(0));
+  ASSERT_TRUE(tcl().WindowExists(tip));
+  EXPECT_EQ(tcl().Call({tip + ".name", "cget", "-text"}), long_name);
+  const int screen_w = tcl().CallInt({"winfo", "screenwidth", tip});
+  const int screen_h = tcl().CallInt({"winfo", "screenheight", tip});
+  EXPECT_LE(tcl().CallInt({"winfo", "rootx", tip}) + tcl().CallInt({"winfo", "width", tip}), screen_w);
+  EXPECT_LE(tcl().CallInt({"winfo", "rooty", tip}) + tcl().CallInt({"winfo", "height", tip}), screen_h);
+  testing::SaveScreenshot(tip, "notebook_tab_whole_name");
+  move_to(place_of(1));  // "Short" is shown whole: no tip
+  EXPECT_FALSE(tcl().WindowExists(tip));
+  move_to(place_of(0));
+  EXPECT_TRUE(tcl().WindowExists(tip));
+  tcl().Call({"event", "generate", nb->path(), "<Leave>"});
+  tcl().Update();
+  EXPECT_FALSE(tcl().WindowExists(tip));
+  move_to(place_of(0));
+  ClickTab(*nb, 1);
+  tcl().Update();
+  EXPECT_FALSE(tcl().WindowExists(tip));
+}
+
 }  // namespace
 }  // namespace velmora::tk
