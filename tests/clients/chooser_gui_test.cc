@@ -186,8 +186,9 @@ TEST_F(ChooserTest, TheAtLineOfJdoeGivesItsClientFileAndClass) {
 }
 
 TEST_F(ChooserTest, TheScansBusyWindowStaysUntilTheChooserIsShownOverIt) {
-  // The busy windows viewable when the chooser maps, and those left when
-  // it takes the keyboard.
+  // The busy windows viewable when the chooser first maps (Tk on Windows
+  // maps it once more afterwards), and those left when it takes the
+  // keyboard.
   auto busy_windows = [this] {
     std::vector<std::string> found;
     for (const std::string& w : tcl().CallList({"winfo", "children", "."}))
@@ -197,8 +198,11 @@ TEST_F(ChooserTest, TheScansBusyWindowStaysUntilTheChooserIsShownOverIt) {
     return found;
   };
   std::vector<std::string> at_map, when_ready, stack;
+  bool mapped = false;
   tk::Bind("Toplevel", "<Map>", [&](const tk::Interp::Args& f) {
-    if (tcl().Call({"wm", "title", f[0]}) == "Select client") at_map = busy_windows();
+    if (mapped || tcl().Call({"wm", "title", f[0]}) != "Select client") return;
+    mapped = true;
+    at_map = busy_windows();
   }, {"%W"});
   std::string chooser;
   OnNextModal([&](const std::string& window) {
