@@ -50,6 +50,30 @@ Notebook::Notebook(std::string_view parent, NotebookHooks hooks)
       // ISO_Left_Tab is an X11 key name; other systems lack it.
     }
   }
+  // Control-Tab from any field of the window changes the page too, as in a
+  // Windows property sheet (Tk's own Tab binding would take it to the next
+  // field); the tabs then have the focus, so that Tab goes on to the new
+  // page's first field. Bound on the window's tag, which every widget in it
+  // carries; once the notebook is gone, the binding does nothing.
+  const std::string cycle = tcl.CreateFunction(
+      "cycle",
+      [self](const Interp::Args& args) {
+        if (Notebook* alive = self.get()) alive->Cycle(std::stoi(args.at(0)));
+        return std::string();
+      },
+      path());
+  auto from_anywhere = [&](const char* sequence, int step) {
+    tcl.Call({"bind", top, sequence,
+              "if {[winfo exists " + path() + "]} {" + cycle + " " + std::to_string(step) + "; focus " +
+                  path() + "; break}"});
+  };
+  from_anywhere("<Control-Key-Tab>", 1);
+  for (const char* back : {"<Control-Shift-Key-Tab>", "<Control-Key-ISO_Left_Tab>"}) {
+    try {
+      from_anywhere(back, -1);
+    } catch (const Error&) {
+    }
+  }
 }
 
 std::string Notebook::Add(const std::string& name, int width, int height) {

@@ -7,9 +7,10 @@
 //   nb.Add("Display", 600, 500);
 //   nb.SelectPage("Display");      // lower hook on "Paths", then create + raise on "Display"
 //
-// Tab clicks, Left/Right on a focused tab row and Control-Tab (with Shift:
-// backwards) all call SelectPage; Tk's own notebook bindings are taken out
-// of the widget's bindtags, so nothing changes the page behind the hooks.
+// Tab clicks, Left/Right on a focused tab row and Control-Tab anywhere in
+// the window (with Shift: backwards) all call SelectPage; Tk's own notebook
+// bindings are taken out of the widget's bindtags, so nothing changes the
+// page behind the hooks.
 // A hook's exception from a tab click or key is kept by the interpreter and
 // rethrown from the event loop (or given to its error reporter).
 #pragma once

@@ -123,6 +123,36 @@ TEST_F(NotebookTest, ClicksAndKeysSelectThroughTheHooks) {
   }
 }
 
+TEST_F(NotebookTest, ControlTabInAFieldOfAPageChangesThePageAndGivesTheTabsTheFocus) {
+  auto nb = MakeNotebook({"A", "B", "C"});
+  auto field_on = [&](const std::string& page) {
+    std::string entry = nb->Page(page) + ".field";
+    if (tcl().Call({"winfo", "exists", entry}) == "0") tcl().Call({"entry", entry});
+    tcl().Call({"pack", entry});
+    tcl().Update();
+    return entry;
+  };
+  PressKey(field_on("A"), "Control-Tab");
+  tcl().Update();
+  EXPECT_EQ(nb->Current(), "B");
+  EXPECT_EQ(tcl().Call({"focus"}), nb->path());
+  PressKey(field_on("B"), "Control-Shift-Tab");
+  tcl().Update();
+  EXPECT_EQ(nb->Current(), "A");
+  EXPECT_EQ(tcl().Call({"focus"}), nb->path());
+  // A page that may not be left keeps the page and the field's focus.
+  refuse_leaving_ = "A";
+  const std::string field = field_on("A");
+  EXPECT_THROW(
+      {
+        PressKey(field, "Control-Tab");
+        tcl().Update();
+      },
+      Refused);
+  EXPECT_EQ(nb->Current(), "A");
+  EXPECT_EQ(tcl().Call({"focus"}), field);
+}
+
 TEST_F(NotebookTest, ARefusingLowerHookKeepsTheOldPage) {
   auto nb = MakeNotebook({"A", "B", "C"});
   refuse_leaving_ = "A";
